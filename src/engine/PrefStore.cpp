@@ -1,0 +1,446 @@
+#include "engine/PrefStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "engine/Log.h"
+#include "engine/Platform.h"
+
+namespace g22 {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 1000;
+
+constexpr const char* kCreateSchema =
+    "BEGIN;"
+    "CREATE TABLE prefs(key BLOB PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval BLOB)"
+    " WITHOUT ROWID;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+
+// Floats are kept as their bit pattern in ival: a REAL column turns NaN into NULL and -0.0 into 0. fval holds
+// the same number for anyone reading the file by hand.
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, ival = excluded.ival, fval = excluded.fval, "
+    "sval = excluded.sval";
+
+struct Column {
+  const char* name;
+  const char* type;
+  int pk;
+};
+constexpr Column kColumns[] = {
+    {"key", "BLOB", 1}, {"type", "INTEGER", 0}, {"ival", "INTEGER", 0}, {"fval", "REAL", 0}, {"sval", "BLOB", 0}};
+
+bool IsDamage(int rc) {
+  int primary = rc & 0xFF;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string ErrorText(sqlite3* db, int rc) {
+  std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  text += " (code " + std::to_string(rc);
+  if (int err = db != nullptr ? sqlite3_system_errno(db) : 0; err != 0) text += ", " + std::string(std::strerror(err));
+  return text + ")";
+}
+
+std::string ColumnText(sqlite3_stmt* st, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
+}
+
+std::string_view ColumnBytes(sqlite3_stmt* st, int col) {
+  const void* data = sqlite3_column_blob(st, col);
+  int size = sqlite3_column_bytes(st, col);
+  return data != nullptr ? std::string_view(static_cast<const char*>(data), static_cast<size_t>(size))
+                         : std::string_view();
+}
+
+// Runs a statement and collects the first column of every row as text.
+int Query(sqlite3* db, const char* sql, std::vector<std::string>* rows) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows->push_back(ColumnText(st, 0));
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int BindBytes(sqlite3_stmt* st, int index, std::string_view bytes) {
+  // A null pointer would bind SQL NULL; an empty key or string must stay an empty blob.
+  if (bytes.empty()) return sqlite3_bind_zeroblob(st, index, 0);
+  return sqlite3_bind_blob64(st, index, bytes.data(), bytes.size(), SQLITE_STATIC);
+}
+
+std::string UtcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
+  return text;
+}
+
+}  // namespace
+
+struct PrefStore::Opened {
+  DbPtr db;
+  StmtPtr upsert;
+  Table table;
+  std::vector<std::string> notes;  // things worth a log line that did not stop the open
+  std::string failure;             // empty when the store opened
+  bool damaged = false;
+};
+
+void PrefStore::DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void PrefStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+PrefStore::PrefStore(Token, std::string path, Log* log) : path_(std::move(path)), log_(log) {}
+PrefStore::~PrefStore() = default;
+
+std::unique_ptr<PrefStore> PrefStore::InMemory() { return std::make_unique<PrefStore>(Token{}, "", nullptr); }
+
+namespace {
+
+// Checks that the file holds our table and schema version, or creates them in an empty file.
+// Returns "" when fine, else what is wrong with the file.
+std::string CheckSchema(sqlite3* db, int* rc) {
+  std::vector<std::string> version;
+  if ((*rc = Query(db, "PRAGMA user_version", &version)) != SQLITE_OK) return ErrorText(db, *rc);
+  std::vector<std::string> objects;
+  if ((*rc = Query(db, "SELECT name FROM sqlite_master", &objects)) != SQLITE_OK) return ErrorText(db, *rc);
+
+  sqlite3_stmt* st = nullptr;
+  if ((*rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &st, nullptr)) != SQLITE_OK) {
+    return ErrorText(db, *rc);
+  }
+  std::string shape;
+  bool matches = true;
+  size_t count = 0;
+  while ((*rc = sqlite3_step(st)) == SQLITE_ROW) {
+    std::string name = ColumnText(st, 1);
+    std::string type = ColumnText(st, 2);
+    int pk = sqlite3_column_int(st, 5);
+    shape += (count > 0 ? ", " : "") + name + " " + type + (pk != 0 ? " PRIMARY KEY" : "");
+    matches = matches && count < std::size(kColumns) && name == kColumns[count].name &&
+              sqlite3_stricmp(type.c_str(), kColumns[count].type) == 0 && pk == kColumns[count].pk;
+    ++count;
+  }
+  sqlite3_finalize(st);
+  if (*rc != SQLITE_DONE) return ErrorText(db, *rc);
+  *rc = SQLITE_OK;
+
+  int userVersion = version.empty() ? 0 : std::atoi(version[0].c_str());
+  if (count == 0) {
+    if (objects.empty() && userVersion == 0) {
+      char* message = nullptr;
+      *rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, &message);
+      std::string error = message != nullptr ? message : "";
+      sqlite3_free(message);
+      return *rc == SQLITE_OK ? "" : "cannot create the prefs table: " + error + " (code " + std::to_string(*rc) + ")";
+    }
+    *rc = SQLITE_NOTADB;
+    return "no prefs table among " + std::to_string(objects.size()) + " schema objects";
+  }
+  if (!matches || count != std::size(kColumns)) {
+    *rc = SQLITE_NOTADB;
+    return "table prefs has the wrong shape (" + shape + ")";
+  }
+  if (userVersion != kSchemaVersion) {
+    *rc = SQLITE_NOTADB;
+    return "schema version " + std::to_string(userVersion) + ", expected " + std::to_string(kSchemaVersion);
+  }
+  return "";
+}
+
+}  // namespace
+
+PrefStore::Opened PrefStore::OpenFile(const std::string& path) {
+  Opened out;
+  auto fail = [&out](int rc, std::string what) {
+    out.failure = std::move(what);
+    out.damaged = IsDamage(rc);
+    return std::move(out);
+  };
+
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  out.db.reset(raw);
+  sqlite3* db = out.db.get();
+  if (rc != SQLITE_OK) return fail(rc, ErrorText(db, rc));
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+  // Everything up to the schema check only reads, so a damaged file is set aside exactly as it was found.
+  std::vector<std::string> rows;
+  if ((rc = Query(db, "PRAGMA integrity_check(3)", &rows)) != SQLITE_OK) {
+    return fail(rc, "integrity check: " + ErrorText(db, rc));
+  }
+  if (rows.size() != 1 || rows[0] != "ok") {
+    std::string report;
+    for (const std::string& row : rows) report += (report.empty() ? "" : "; ") + row;
+    return fail(SQLITE_CORRUPT, "integrity check failed: " + report);
+  }
+  if (std::string problem = CheckSchema(db, &rc); !problem.empty()) return fail(rc, problem);
+  rows.clear();
+  if ((rc = Query(db, "PRAGMA journal_mode = WAL", &rows)) != SQLITE_OK) {
+    return fail(rc, "journal mode: " + ErrorText(db, rc));
+  }
+  if (rows.empty() || rows[0] != "wal") {
+    out.notes.push_back("journal mode is " + (rows.empty() ? std::string("unknown") : rows[0]) + ", not wal");
+  }
+  if ((rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+    return fail(rc, ErrorText(db, rc));
+  }
+
+  sqlite3_stmt* st = nullptr;
+  if ((rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr)) != SQLITE_OK) {
+    return fail(rc, ErrorText(db, rc));
+  }
+  out.upsert.reset(st);
+
+  if ((rc = sqlite3_prepare_v2(db, "SELECT key, type, ival, fval, sval FROM prefs", -1, &st, nullptr)) != SQLITE_OK) {
+    return fail(rc, ErrorText(db, rc));
+  }
+  StmtPtr select(st);
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    std::string_view key = ColumnBytes(st, 0);
+    Entry entry;
+    sqlite3_int64 ival = sqlite3_column_int64(st, 2);
+    switch (sqlite3_column_int(st, 1)) {
+      case static_cast<int>(PrefType::Int):
+        entry.type = PrefType::Int;
+        entry.i = static_cast<int32_t>(ival);
+        break;
+      case static_cast<int>(PrefType::Float):
+        entry.type = PrefType::Float;
+        if (sqlite3_column_type(st, 2) == SQLITE_INTEGER) {
+          auto bits = static_cast<uint32_t>(ival);
+          std::memcpy(&entry.f, &bits, sizeof bits);
+        } else {
+          entry.f = static_cast<float>(sqlite3_column_double(st, 3));
+        }
+        break;
+      case static_cast<int>(PrefType::String):
+        entry.type = PrefType::String;
+        entry.s = std::string(ColumnBytes(st, 4));
+        break;
+      default:
+        out.notes.push_back("key '" + PrintableBytes(key) + "' has unknown type " +
+                            std::to_string(sqlite3_column_int(st, 1)) + "; ignored");
+        continue;
+    }
+    out.table.insert_or_assign(std::string(key), std::move(entry));
+  }
+  if (rc != SQLITE_DONE) return fail(rc, ErrorText(db, rc));
+  return out;
+}
+
+std::string PrefStore::SetAside(const std::string& path, std::string* error) {
+  const std::string base = path + ".damaged-" + UtcStamp();
+  std::string target = base;
+  for (int n = 1;; ++n) {
+    int err = RenameNoReplace(path, target);
+    if (err == 0) break;
+    if (err != EEXIST) {
+      *error = std::strerror(err);
+      return "";
+    }
+    target = base + "-" + std::to_string(n);
+  }
+  // A journal left beside the damaged file belongs to it; a fresh database must never replay it.
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-journal"}) {
+    if (std::filesystem::exists(path + suffix, ec) && RenameNoReplace(path + suffix, target + suffix) != 0) {
+      std::filesystem::remove(path + suffix, ec);
+    }
+  }
+  std::filesystem::remove(path + "-shm", ec);
+  return target;
+}
+
+std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, Log& log) {
+  auto store = std::make_unique<PrefStore>(Token{}, path, &log);
+  std::string error;
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (!dir.empty() && !EnsureDir(dir, &error)) log.Write("preference store: " + error);
+
+  Opened opened = OpenFile(path);
+  if (opened.damaged) {
+    std::string reason = opened.failure;
+    opened = Opened{};  // the file must be closed before it is moved
+    std::string aside = SetAside(path, &error);
+    if (aside.empty()) {
+      log.Write("preference store: " + path + " is damaged (" + reason + ") and cannot be moved aside: " + error +
+                "; preferences are kept in memory for this run only");
+      return store;
+    }
+    log.Write("preference store: " + path + " is damaged (" + reason + "); moved it aside to " + aside +
+              " and started a fresh store");
+    opened = OpenFile(path);
+  }
+  for (const std::string& note : opened.notes) log.Write("preference store: " + path + ": " + note);
+  if (!opened.failure.empty()) {
+    log.Write("preference store: cannot open " + path + ": " + opened.failure +
+              "; preferences are kept in memory for this run only");
+    return store;
+  }
+  store->db_ = std::move(opened.db);
+  store->upsert_ = std::move(opened.upsert);
+  store->table_ = std::move(opened.table);
+  return store;
+}
+
+const PrefStore::Entry* PrefStore::Find(std::string_view key) const {
+  auto it = table_.find(key);
+  return it != table_.end() ? &it->second : nullptr;
+}
+
+PrefStore::Entry& PrefStore::Slot(std::string_view key) {
+  auto it = table_.find(key);
+  if (it == table_.end()) it = table_.emplace(std::string(key), Entry{}).first;
+  return it->second;
+}
+
+int32_t PrefStore::GetInt(std::string_view key) const {
+  const Entry* e = Find(key);
+  return e != nullptr && e->type == PrefType::Int ? e->i : 0;
+}
+
+float PrefStore::GetFloat(std::string_view key) const {
+  const Entry* e = Find(key);
+  return e != nullptr && e->type == PrefType::Float ? e->f : 0.0f;
+}
+
+std::string PrefStore::GetString(std::string_view key) const {
+  const Entry* e = Find(key);
+  return e != nullptr && e->type == PrefType::String ? e->s : std::string();
+}
+
+void PrefStore::SetInt(std::string_view key, int32_t v) {
+  Entry& e = Slot(key);
+  e.type = PrefType::Int;
+  e.i = v;
+  e.s.clear();
+  Persist(key, e);
+}
+
+void PrefStore::SetFloat(std::string_view key, float v) {
+  Entry& e = Slot(key);
+  e.type = PrefType::Float;
+  e.f = v;
+  e.s.clear();
+  Persist(key, e);
+}
+
+void PrefStore::SetString(std::string_view key, std::string_view v) {
+  Entry& e = Slot(key);
+  e.type = PrefType::String;
+  e.s.assign(v);
+  Persist(key, e);
+}
+
+PrefType PrefStore::TypeOf(std::string_view key) const {
+  const Entry* e = Find(key);
+  return e != nullptr ? e->type : PrefType::None;
+}
+
+bool PrefStore::Has(std::string_view key) const { return Find(key) != nullptr; }
+
+size_t PrefStore::Size() const { return table_.size(); }
+
+std::vector<std::string> PrefStore::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(table_.size());
+  for (const auto& [key, entry] : table_) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+const std::string& PrefStore::Path() const { return path_; }
+
+int PrefStore::WriteRow(std::string_view key, const Entry& entry) {
+  sqlite3_stmt* st = upsert_.get();
+  BindBytes(st, 1, key);
+  sqlite3_bind_int(st, 2, static_cast<int>(entry.type));
+  switch (entry.type) {
+    case PrefType::Int:
+      sqlite3_bind_int(st, 3, entry.i);
+      sqlite3_bind_null(st, 4);
+      sqlite3_bind_null(st, 5);
+      break;
+    case PrefType::Float: {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &entry.f, sizeof bits);
+      sqlite3_bind_int64(st, 3, bits);
+      sqlite3_bind_double(st, 4, entry.f);
+      sqlite3_bind_null(st, 5);
+      break;
+    }
+    case PrefType::String:
+    case PrefType::None:
+      sqlite3_bind_null(st, 3);
+      sqlite3_bind_null(st, 4);
+      BindBytes(st, 5, entry.s);
+      break;
+  }
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_DONE) writeError_ = ErrorText(db_.get(), rc);  // before reset clears the OS error
+  sqlite3_reset(st);
+  if (rc == SQLITE_DONE) return SQLITE_OK;
+  // Some errors roll the statement's transaction back, others leave it open; never leave one open.
+  if (sqlite3_get_autocommit(db_.get()) == 0) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return rc;
+}
+
+void PrefStore::Persist(std::string_view key, const Entry& entry) {
+  if (!db_) return;
+  int rc = WriteRow(key, entry);
+  if (rc != SQLITE_OK) {
+    if (unsaved_.find(key) == unsaved_.end()) unsaved_.emplace(key);
+    // One line per run of failures: a full disk would otherwise fill the log a frame at a time.
+    if (failedWrites_++ == 0) {
+      log_->Write("preference store: writing key '" + PrintableBytes(key) + "' to " + path_ +
+                  " failed: " + writeError_ +
+                  "; keeping the value in memory and retrying after the next write that succeeds");
+    }
+    return;
+  }
+  if (!unsaved_.empty()) {
+    if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
+  }
+  if (failedWrites_ > 0) {
+    log_->Write("preference store: writes to " + path_ + " work again after " + std::to_string(failedWrites_) +
+                " failed");
+    failedWrites_ = 0;
+    RetryUnsaved();
+  }
+}
+
+void PrefStore::RetryUnsaved() {
+  while (!unsaved_.empty()) {
+    auto it = unsaved_.begin();
+    const Entry* entry = Find(*it);
+    if (entry != nullptr) {
+      int rc = WriteRow(*it, *entry);
+      if (rc != SQLITE_OK) {
+        ++failedWrites_;
+        log_->Write("preference store: writing key '" + PrintableBytes(*it) + "' to " + path_ +
+                    " failed again: " + writeError_);
+        return;
+      }
+    }
+    unsaved_.erase(it);
+  }
+}
+
+}  // namespace g22
