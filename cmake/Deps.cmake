@@ -1,0 +1,19 @@
+# Every dependency comes from Debian's packages (scripts/install-deps.sh installs them).
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(SQLite3 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+find_package(Bullet REQUIRED)
+add_library(g22_bullet INTERFACE)
+target_include_directories(g22_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(g22_bullet INTERFACE ${BULLET_LIBRARIES})
+
+if(G22_BUILD_APP_GL)
+  find_package(SDL2 REQUIRED CONFIG)
+  find_package(OpenGL REQUIRED)
+  find_package(GLEW REQUIRED)
+  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+endif()

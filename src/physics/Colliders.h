@@ -1,0 +1,50 @@
+// Box colliders and trigger volumes, and the rigid body that moves an object under physics.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace g22 {
+
+class PhysicsWorld;
+
+// An oriented box in the object's space. A trigger reports what enters it instead of stopping it; a
+// detector (solid false) reports its own entries into triggers but takes no part in collisions.
+class BoxCollider : public Component {
+  G22_COMPONENT(BoxCollider)
+  Vec3 center;
+  Vec3 size{1, 1, 1};
+  bool isTrigger = false;
+  bool solid = true;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  struct WorldBox {
+    Vec3 center;
+    Vec3 axis[3];
+    Vec3 half;
+  };
+  WorldBox GetWorldBox() const;
+};
+
+class RigidBody : public Component {
+  G22_COMPONENT(RigidBody)
+  Vec3 velocity;
+  Vec3 angularVelocity;  // radians per second, world axes
+  bool kinematic = false;
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
+  float mass = 1200.0f;
+  bool useGravity = true;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  // Physics-internal handle (the simulation's own body), kept by PhysicsWorld.
+  int bodyIndex = -1;
+  uint64_t seenTransformVersion = 0;
+};
+
+bool BoxesOverlap(const BoxCollider::WorldBox& a, const BoxCollider::WorldBox& b);
+
+}  // namespace g22

@@ -1,0 +1,57 @@
+// The drivable car's vehicle controller: the engine, gearbox, turbo, nitrous and suspension settings that
+// tuning writes, and the driving model that turns them into motion on the car's rigid body.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+
+namespace g22 {
+
+class RigidBody;
+
+// Who drives a car: the player's input, the AI driver, or the network (a remote car).
+enum class Driver { None, Player, AI, Remote };
+
+class VehicleController : public Component {
+  G22_COMPONENT(VehicleController)
+  // Settings (the car's scene object gives the stock values; tuning writes them).
+  float maxSpeed = 150.0f;        // km/h
+  float engineTorque = 2000.0f;   // the package's torque unit
+  bool useExhaustFlames = false;
+  bool useTurbo = false;
+  bool useNitrous = false;
+  float nitrousAmount = 100.0f;   // 0..100
+  float nitrousConsumption = 25.0f;  // amount burnt per second of boost
+  float clutchInertia = 0.25f;    // seconds the clutch takes to bite again
+  float gearShiftingDelay = 0.5f; // seconds without drive during a shift
+  int totalGears = 5;
+  float frontSuspensionDistance = 0.3f;  // rest length of the front springs, metres
+  float rearSuspensionDistance = 0.3f;
+
+  Driver driver = Driver::None;
+  // Live state, for the front end and the tests.
+  int currentGear = 1;
+  float engineRpm = 800.0f;
+  float speedKmh = 0.0f;
+  bool nitrousActive = false;
+  float throttleInput = 0, steerInput = 0, brakeInput = 0;
+  bool handbrakeInput = false, nitrousInput = false;
+
+  // Enables or disables nitrous, fills it to 100 and sets how fast it burns.
+  void SetNitrous(bool enabled, float consumption);
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void FixedUpdate() override;
+};
+
+// The vehicle package's customization operations: they act on the vehicle the package holds as the
+// active player vehicle (the player's car that was enabled last).
+namespace VehicleCustomization {
+VehicleController* ActivePlayerVehicle(World& world);
+void SetActivePlayerVehicle(World& world, VehicleController* v);
+void SetFrontSuspensionDistance(World& world, float distance);
+void SetRearSuspensionDistance(World& world, float distance);
+}  // namespace VehicleCustomization
+
+}  // namespace g22

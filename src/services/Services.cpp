@@ -1,0 +1,1 @@
+// Placeholder translation unit so the layer links before its first component lands.
