@@ -1,6 +1,8 @@
 #include "scene/GameScene.h"
 
 #include "physics/PhysicsWorld.h"
+#include "scene/Areas.h"
+#include "scene/SceneKit.h"
 #include "scene/Session.h"
 
 namespace g22 {
@@ -9,7 +11,41 @@ void DefineGameSettings(Settings& settings) {
   settings.Define("g_demo", Settings::Type::Bool, "0", "run the built-in demo script when no script is given");
 }
 
-void BuildGameScene(World& /*world*/) {}
+void BuildUiSkeleton(World& w) {
+  using namespace kit;
+  GameObject& canvas = w.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  canvas.AddComponent<UiRect>();
+
+  // The garage menus: one root, the main panel, the three shops and the six tuning sub-panels.
+  GameObject& menu = Fill(w, &canvas, "menuGarage");
+  for (const char* name : {"showMainMenu", "showCarsPanel", "showMecaninaPanel", "showPinturaPanel", "buttonsMotor",
+                           "buttonsCambio", "buttonsSuspension", "buttonsTurbo", "buttonsNOS", "buttonsWheels"}) {
+    Fill(w, &menu, name);
+  }
+  Rect(w, &menu, "colorPicker", {0.6f, 0.15f, 0}, {0.95f, 0.85f, 0});
+  Rect(w, &menu, "statsBoard", {0.02f, 0.55f, 0}, {0.3f, 0.95f, 0});
+
+  // The street: driving controls, the pause button, the garage entrance button, the game-type row.
+  GameObject& hud = Fill(w, &canvas, "HUD");
+  Fill(w, &hud, "uIControllers");
+  Rect(w, &hud, "GarageButtons", {0.3f, 0.85f, 0}, {0.7f, 0.98f, 0});
+  Rect(w, &hud, "startTypeMenu", {0.3f, 0.3f, 0}, {0.7f, 0.8f, 0});
+
+  GameObject& pause = Fill(w, &canvas, "pauseMenu");
+  AddImage(pause, Color{0, 0, 0, 0.6f}, "panel");
+}
+
+void BuildGameScene(World& w) {
+  BuildUiSkeleton(w);
+  BuildCarsArea(w);
+  BuildGarageRoomArea(w);
+  BuildGarageUiArea(w);
+  BuildShopArea(w);
+  BuildShellArea(w);
+  BuildRaceArea(w);
+  BuildOnlineArea(w);
+}
 
 void SetUpGameWorld(World& world) {
   PhysicsWorld::Install(world);
