@@ -616,6 +616,13 @@ void World::ReportTriggerExit(GameObject& collider, GameObject& trigger) {
   }
 }
 
+void World::ForgetOverlap(GameObject& collider, GameObject& trigger) {
+  ObjectRef colliderRef(&collider), triggerRef(&trigger);
+  overlaps_.erase(std::remove_if(overlaps_.begin(), overlaps_.end(),
+                                 [&](const auto& p) { return p.first == colliderRef && p.second == triggerRef; }),
+                  overlaps_.end());
+}
+
 bool World::IsOverlapping(const GameObject& colliderOrAncestor, const GameObject& trigger) const {
   for (const auto& [c, t] : overlaps_) {
     GameObject* co = c.Get();

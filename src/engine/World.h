@@ -160,6 +160,8 @@ class World {
   // --- Triggers (the physics layer reports, the world delivers to both sides) ---
   void ReportTriggerEnter(GameObject& collider, GameObject& trigger);
   void ReportTriggerExit(GameObject& collider, GameObject& trigger);
+  // A pair that stopped overlapping without an exit event (a collider switched off).
+  void ForgetOverlap(GameObject& collider, GameObject& trigger);
   bool IsOverlapping(const GameObject& colliderOrAncestor, const GameObject& trigger) const;
   const std::vector<TriggerEvent>& TriggerEvents() const { return triggerEvents_; }
   void SetPhysics(std::unique_ptr<PhysicsHook> physics) { physics_ = std::move(physics); }

@@ -25,6 +25,11 @@ void PhysicsWorld::RemoveCollider(BoxCollider& c) {
   Ref<BoxCollider> r(&c);
   colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), r), colliders_.end());
   // A collider that is switched off or removed leaves its triggers silently, as the engine it mimics does.
+  for (const Pair& p : overlapping_) {
+    if ((p.collider == r || p.trigger == r) && p.collider && p.trigger) {
+      world_.ForgetOverlap(p.collider->Object(), p.trigger->Object());
+    }
+  }
   overlapping_.erase(std::remove_if(overlapping_.begin(), overlapping_.end(),
                                     [&](const Pair& p) { return p.collider == r || p.trigger == r; }),
                      overlapping_.end());
