@@ -135,13 +135,16 @@ float Peak(const Buffer& b) {
   return p;
 }
 
-std::shared_ptr<const AudioClip> ToClip(const char* name, int sampleRate, const Buffer& b, float scale) {
+// `shape` maps each sample into [-1, 1] (a gain, or a gain and a limiter).
+template <typename Shape>
+std::shared_ptr<const AudioClip> ToClip(const char* name, int sampleRate, const Buffer& b, Shape&& shape) {
   auto clip = std::make_shared<AudioClip>();
   clip->name = name;
   clip->sampleRate = sampleRate;
   clip->samples.resize(b.size());
   for (size_t i = 0; i < b.size(); ++i) {
-    const float y = std::clamp(b[i] * scale, -1.0f, 1.0f) * 32000.0f;
+    // A non-finite sample would be undefined to convert; it becomes silence, which the tests look for.
+    const float y = std::isfinite(b[i]) ? std::clamp(shape(b[i]), -1.0f, 1.0f) * 32000.0f : 0.0f;
     clip->samples[i] = static_cast<int16_t>(y >= 0.0f ? y + 0.5f : y - 0.5f);
   }
   clip->lengthSeconds = static_cast<float>(b.size()) / static_cast<float>(sampleRate);
@@ -150,7 +153,8 @@ std::shared_ptr<const AudioClip> ToClip(const char* name, int sampleRate, const 
 
 std::shared_ptr<const AudioClip> ToClipNormalized(const char* name, int sampleRate, const Buffer& b, float peak) {
   const float p = Peak(b);
-  return ToClip(name, sampleRate, b, p > 0.0f ? peak / p : 0.0f);
+  const float gain = p > 0.0f ? peak / p : 0.0f;
+  return ToClip(name, sampleRate, b, [gain](float x) { return x * gain; });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -279,10 +283,10 @@ int PitchClass(std::string_view s, size_t& pos) {
 }
 
 template <typename Fn>
-void ForEachBar(std::string_view text, Fn&& fn) {
+void ForEachBar(std::string_view text, int maxBars, Fn&& fn) {
   int bar = 0;
   size_t begin = 0;
-  while (begin <= text.size()) {
+  while (begin <= text.size() && bar < maxBars) {
     size_t end = text.find('|', begin);
     if (end == std::string_view::npos) end = text.size();
     fn(bar, text.substr(begin, end - begin));
@@ -304,8 +308,8 @@ void ForEachToken(std::string_view text, Fn&& fn) {
 }
 
 // Chords in a bar share it equally: "Dm7 G7" is two beats each.
-void ParseChords(std::string_view text, int firstStep, std::vector<Chord>& out) {
-  ForEachBar(text, [&](int bar, std::string_view barText) {
+void ParseChords(std::string_view text, int firstStep, int maxBars, std::vector<Chord>& out) {
+  ForEachBar(text, maxBars, [&](int bar, std::string_view barText) {
     std::vector<std::string_view> names;
     ForEachToken(barText, [&](std::string_view tok) { names.push_back(tok); });
     const int each = names.empty() ? 0 : kStepsPerBar / static_cast<int>(names.size());
@@ -333,8 +337,8 @@ void ParseChords(std::string_view text, int firstStep, std::vector<Chord>& out) 
 }
 
 // "G5:3" is G in octave 5 for three sixteenths, "r:2" a rest; each bar restarts at its own downbeat.
-void ParseMelody(std::string_view text, int firstStep, std::vector<Note>& out) {
-  ForEachBar(text, [&](int bar, std::string_view barText) {
+void ParseMelody(std::string_view text, int firstStep, int maxBars, std::vector<Note>& out) {
+  ForEachBar(text, maxBars, [&](int bar, std::string_view barText) {
     int step = firstStep + bar * kStepsPerBar;
     ForEachToken(barText, [&](std::string_view tok) {
       const size_t colon = tok.find(':');
@@ -354,6 +358,8 @@ void ParseMelody(std::string_view text, int firstStep, std::vector<Note>& out) {
 struct Section {
   std::string_view chords;
   std::string_view melody;
+  std::string_view cadenceChords;  // when set, these replace the last bar: how the song ends
+  std::string_view cadenceMelody;
   int bars;
   int grooveFromBar;  // bars before this get only pad and shaker
   float padGain;
@@ -366,8 +372,6 @@ struct Section {
 constexpr std::string_view kIntroChords = "Dm7 | G7";
 constexpr std::string_view kAChords = "Cmaj7 | Am7 | Dm7 | G7 | Cmaj7 | Am7 | Dm7 G7 | C6";
 constexpr std::string_view kBChords = "Fmaj7 | Em7 | Dm7 | G7 | Fmaj7 | E7 | Am7 D7 | Dm7 G7";
-constexpr std::string_view kEndChords = "Cmaj7 | Am7 | Dm7 | G7 | Cmaj7 | Am7 | Dm7 G7 | C69";
-
 constexpr std::string_view kAMelody =
     "G5:3 E5:3 G5:2 A5:2 G5:2 E5:2 D5:2 | C5:3 E5:3 A5:2 G5:4 E5:4 | F5:3 A5:3 C6:2 A5:2 F5:2 E5:2 D5:2 |"
     "B4:4 D5:2 G5:4 F5:2 D5:2 r:2 | G5:3 E5:3 G5:2 A5:2 G5:2 E5:2 D5:2 | C5:3 E5:3 A5:2 C6:4 B5:2 A5:2 |"
@@ -375,16 +379,11 @@ constexpr std::string_view kAMelody =
 constexpr std::string_view kBMelody =
     "A5:6 C6:2 E6:4 C6:4 | B5:6 G5:2 E5:8 | F5:3 A5:3 C6:2 D6:4 C6:2 A5:2 | B5:6 A5:2 G5:4 F5:4 |"
     "A5:6 C6:2 E6:6 D6:2 | D6:3 B5:3 G#5:2 B5:8 | C6:3 A5:3 E5:2 F#5:3 A5:3 C6:2 | D6:3 C6:3 A5:2 B5:2 G5:2 F5:2 D5:2";
-constexpr std::string_view kEndMelody =
-    "G5:3 E5:3 G5:2 A5:2 G5:2 E5:2 D5:2 | C5:3 E5:3 A5:2 G5:4 E5:4 | F5:3 A5:3 C6:2 A5:2 F5:2 E5:2 D5:2 |"
-    "B4:4 D5:2 G5:4 F5:2 D5:2 r:2 | G5:3 E5:3 G5:2 A5:2 G5:2 E5:2 D5:2 | C5:3 E5:3 A5:2 C6:4 B5:2 A5:2 |"
-    "A5:3 F5:3 D5:2 G5:3 F5:3 D5:2 | E5:2 G5:2 C6:12";
-
 constexpr std::array<Section, 4> kSong = {{
-    {kIntroChords, "", 2, 1, 1.0f, 0.0f, false, false, false},
-    {kAChords, kAMelody, 8, 0, 0.55f, 1.0f, false, false, false},
-    {kBChords, kBMelody, 8, 0, 0.85f, 1.1f, true, true, false},
-    {kEndChords, kEndMelody, 8, 0, 0.7f, 1.0f, true, true, true},
+    {kIntroChords, "", "", "", 2, 1, 1.0f, 0.0f, false, false, false},
+    {kAChords, kAMelody, "", "", 8, 0, 0.55f, 1.0f, false, false, false},
+    {kBChords, kBMelody, "", "", 8, 0, 0.85f, 1.1f, true, true, false},
+    {kAChords, kAMelody, "C69", "E5:2 G5:2 C6:12", 8, 0, 0.7f, 1.0f, true, true, true},
 }};
 
 // Sixteen steps per pattern; a digit is the hit's strength out of 9.
@@ -425,8 +424,14 @@ class ThemeRenderer {
     std::vector<Note> melody;
     int step = 0;
     for (const Section& s : kSong) {
-      ParseChords(s.chords, step, chords);
-      ParseMelody(s.melody, step, melody);
+      const bool cadence = !s.cadenceChords.empty();
+      const int bars = cadence ? s.bars - 1 : s.bars;
+      ParseChords(s.chords, step, bars, chords);
+      ParseMelody(s.melody, step, bars, melody);
+      if (cadence) {
+        ParseChords(s.cadenceChords, step + bars * kStepsPerBar, 1, chords);
+        ParseMelody(s.cadenceMelody, step + bars * kStepsPerBar, 1, melody);
+      }
       step += s.bars * kStepsPerBar;
     }
     totalSteps_ = step;
@@ -451,7 +456,7 @@ class ThemeRenderer {
       const Section& s = SectionAt(c.startStep);
       const bool last = c.startStep + c.lengthSteps >= totalSteps_;
       const double len = c.lengthSteps * kStepSeconds + (last ? kTailSeconds - 0.6 : 0.0);
-      for (int i = 0; i < c.count; ++i) Pad(StepPos(c.startStep), len, Voice(c.root, c.intervals[i], 52), s.padGain);
+      Pad(StepPos(c.startStep), len, c, s.padGain);
     }
     return Mix();
   }
@@ -543,7 +548,7 @@ class ThemeRenderer {
 
   // Reedy lead with a short attack, a settle to sustain, and vibrato that creeps in on held notes.
   Buffer LeadNote(int midi, int held) const {
-    Buffer out(static_cast<size_t>(held + Samples(0.35, sr_)));
+    Buffer out(static_cast<size_t>(held + Samples(0.25, sr_)));
     const uint32_t base = PhaseStep(MidiHz(midi), sr_);
     const uint32_t lfoStep = PhaseStep(5.6, sr_);
     const float attackStep = 1.0f / static_cast<float>(Samples(0.012, sr_));
@@ -605,13 +610,18 @@ class ThemeRenderer {
 
   // A cavaquinho-like strum: the chord tones a few milliseconds apart, each a short bright pluck.
   void Strum(int step, const Chord& c, float strength, double ring) {
-    const double start = StepPos(step);
+    constexpr int kLow = 62;
     const int tau = Samples(0.085 + ring, sr_);
-    for (int k = 0; k < c.count; ++k) {
-      const int midi = Voice(c.root, c.intervals[k], 62);
-      const Buffer& note = Cached(plucks_, {midi, tau}, [&] { return PluckNote(midi, tau); });
-      AddAt(wet_, note, static_cast<int>(start + k * 0.006 * sr_), 0.15f * strength);
-    }
+    const int spread = Samples(0.006, sr_);
+    const Buffer& strum = Cached(strums_, {Shape(c, kLow), tau}, [&] {
+      Buffer out(static_cast<size_t>(tau * 7 / 2 + spread * c.count), 0.0f);
+      for (int k = 0; k < c.count; ++k) {
+        const int midi = Voice(c.root, c.intervals[k], kLow);
+        AddAt(out, Cached(plucks_, {midi, tau}, [&] { return PluckNote(midi, tau); }), k * spread, 1.0f);
+      }
+      return out;
+    });
+    AddAt(wet_, strum, static_cast<int>(StepPos(step)), 0.15f * strength);
   }
 
   // The brightness fades faster than the level, as on a real string.
@@ -632,15 +642,26 @@ class ThemeRenderer {
     return out;
   }
 
-  void Pad(double start, double seconds, int midi, float gain) {
+  // Identifies a voiced chord for the caches: its notes in order, one base-13 digit each.
+  static int Shape(const Chord& c, int low) {
+    int shape = 0;
+    for (int k = c.count - 1; k >= 0; --k) shape = shape * 13 + Voice(c.root, c.intervals[k], low) - low + 1;
+    return shape;
+  }
+
+  void Pad(double start, double seconds, const Chord& c, float gain) {
+    constexpr int kLow = 52;
     const int held = Samples(seconds, sr_);
-    AddAt(wet_, Cached(padNotes_, {midi, held}, [&] { return PadNote(midi, held); }), static_cast<int>(start),
-          0.045f * gain);
+    const Buffer& chord = Cached(padChords_, {Shape(c, kLow), held}, [&] {
+      Buffer out(static_cast<size_t>(held + Samples(0.5, sr_)), 0.0f);
+      for (int k = 0; k < c.count; ++k) AddPadNote(out, Voice(c.root, c.intervals[k], kLow), held);
+      return out;
+    });
+    AddAt(wet_, chord, static_cast<int>(start), 0.045f * gain);
   }
 
   // Two slightly detuned soft saws behind a dark low-pass, swelling in and out.
-  Buffer PadNote(int midi, int held) const {
-    Buffer out(static_cast<size_t>(held + Samples(0.5, sr_)));
+  void AddPadNote(Buffer& out, int midi, int held) const {
     const double hz = MidiHz(midi);
     const uint32_t stepA = PhaseStep(hz * 1.0035, sr_);
     const uint32_t stepB = PhaseStep(hz * 0.9965, sr_);
@@ -654,9 +675,8 @@ class ThemeRenderer {
       a += stepA;
       b += stepB;
       y += lp * (t_.warm.At(a) + t_.warm.At(b) - y);
-      out[static_cast<size_t>(i)] = env * y;
+      out[static_cast<size_t>(i)] += env * y;
     }
-    return out;
   }
 
   Buffer Mix() {
@@ -691,38 +711,65 @@ class ThemeRenderer {
   // dark anyway, so it runs at half rate.
   Buffer Reverb() const {
     const double scale = sr_ / 2 / 44100.0;
-    constexpr std::array<int, 4> kCombLen = {1116, 1188, 1277, 1356};
-    constexpr std::array<int, 2> kAllLen = {556, 441};
+    std::vector<float> memory;
+    auto length = [&](int at44k) { return std::max(1, static_cast<int>(at44k * scale)); };
+    const std::array<int, 6> sizes = {length(1116), length(1188), length(1277), length(1356), length(556),
+                                      length(441)};
+    int total = 0;
+    for (int n : sizes) total += n;
+    memory.assign(static_cast<size_t>(total), 0.0f);
+    float* next = memory.data();
+    auto take = [&](int n) {
+      float* line = next;
+      next += n;
+      return line;
+    };
+    Comb c0{take(sizes[0]), sizes[0]}, c1{take(sizes[1]), sizes[1]}, c2{take(sizes[2]), sizes[2]},
+        c3{take(sizes[3]), sizes[3]};
+    AllPass a0{take(sizes[4]), sizes[4]}, a1{take(sizes[5]), sizes[5]};
+
     const size_t n = dry_.size() / 2 + 1;
     Buffer out(n, 0.0f);
-    std::array<std::vector<float>, 4> comb;
-    std::array<std::vector<float>, 2> all;
-    std::array<size_t, 4> cp{};
-    std::array<size_t, 2> ap{};
-    std::array<float, 4> damp{};
-    for (size_t c = 0; c < comb.size(); ++c) comb[c].assign(std::max<size_t>(1, static_cast<size_t>(kCombLen[c] * scale)), 0.0f);
-    for (size_t c = 0; c < all.size(); ++c) all[c].assign(std::max<size_t>(1, static_cast<size_t>(kAllLen[c] * scale)), 0.0f);
+    const float* wet = wet_.data();
+    const float* lead = lead_.data();
     for (size_t i = 0; i + 1 < n; ++i) {
       const size_t j = 2 * i;
-      const float in = 0.25f * (wet_[j] + wet_[j + 1]) + 0.175f * (lead_[j] + lead_[j + 1]);
-      float sum = 0.0f;
-      for (size_t c = 0; c < comb.size(); ++c) {
-        const float y = comb[c][cp[c]];
-        damp[c] += 0.75f * (y - damp[c]);
-        comb[c][cp[c]] = in + 0.8f * damp[c];
-        sum += y;
-        if (++cp[c] == comb[c].size()) cp[c] = 0;
-      }
-      for (size_t c = 0; c < all.size(); ++c) {
-        const float buffered = all[c][ap[c]];
-        all[c][ap[c]] = sum + 0.5f * buffered;
-        sum = buffered - sum;
-        if (++ap[c] == all[c].size()) ap[c] = 0;
-      }
-      out[i] = sum;
+      const float in = 0.25f * (wet[j] + wet[j + 1]) + 0.175f * (lead[j] + lead[j + 1]);
+      const float sum = (c0.Run(in) + c1.Run(in)) + (c2.Run(in) + c3.Run(in));
+      out[i] = a1.Run(a0.Run(sum));
     }
     return out;
   }
+
+  // Feedback delay with a low-pass in the loop, so the echoes darken as they repeat.
+  struct Comb {
+    float* line;
+    int size;
+    int pos = 0;
+    float damp = 0.0f;
+
+    float Run(float in) {
+      const float y = line[pos];
+      damp += 0.75f * (y - damp);
+      line[pos] = in + 0.8f * damp;
+      if (++pos == size) pos = 0;
+      return y;
+    }
+  };
+
+  // Smears the combs' echoes into a denser tail without colouring them.
+  struct AllPass {
+    float* line;
+    int size;
+    int pos = 0;
+
+    float Run(float x) {
+      const float buffered = line[pos];
+      line[pos] = x + 0.5f * buffered;
+      if (++pos == size) pos = 0;
+      return buffered - x;
+    }
+  };
 
   const Tables& t_;
   int sr_;
@@ -730,19 +777,17 @@ class ThemeRenderer {
   int totalSteps_ = 0;
   DrumKit drums_;
   Buffer dry_, lead_, wet_;
-  NoteCache leadNotes_, bassNotes_, plucks_, padNotes_;
+  NoteCache leadNotes_, bassNotes_, plucks_, strums_, padChords_;
 };
 
 // Soft knee: linear up to the threshold, then a tanh curve that never reaches full scale.
 std::shared_ptr<const AudioClip> Limited(const char* name, int sampleRate, const Buffer& b, float gain) {
   constexpr float kKnee = 0.65f;
-  Buffer limited(b.size());
-  for (size_t i = 0; i < b.size(); ++i) {
-    const float y = b[i] * gain;
+  return ToClip(name, sampleRate, b, [gain](float x) {
+    const float y = x * gain;
     const float a = std::fabs(y);
-    limited[i] = a <= kKnee ? y : std::copysign(kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee)), y);
-  }
-  return ToClip(name, sampleRate, limited, 1.0f);
+    return a <= kKnee ? y : std::copysign(kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee)), y);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------------------
