@@ -42,6 +42,12 @@ void World::LogLine(std::string_view line) const {
 
 int64_t World::ToNs(double seconds) const { return static_cast<int64_t>(std::llround(seconds * 1e9)); }
 
+namespace {
+// Delays come as floats (0.3f is 0.300000012): rounding them to whole microseconds makes a call due after
+// 0.3 s fire on the frame that reaches 0.3 s, as the number says.
+int64_t DelayNs(float seconds) { return seconds > 0 ? static_cast<int64_t>(std::llround(static_cast<double>(seconds) * 1e6)) * 1000 : 0; }
+}  // namespace
+
 // ---------------------------------------------------------------- slot maps
 
 GameObject* World::ResolveObject(SlotId id) const {
@@ -337,7 +343,7 @@ void World::Destroy(GameObject* object, float delaySeconds) {
   Timer t;
   t.kind = TimerKind::DestroyObject;
   t.object = object;
-  timers_.emplace(TimerKey{gameTimeNs_ + ToNs(delaySeconds), timerOrder_++}, std::move(t));
+  timers_.emplace(TimerKey{gameTimeNs_ + DelayNs(delaySeconds), timerOrder_++}, std::move(t));
 }
 
 void World::Destroy(Component* component) {
@@ -464,8 +470,8 @@ void World::ScheduleCall(Component& c, std::string_view op, float delay, float p
   t.kind = TimerKind::Call;
   t.component = Ref<Component>(&c);
   t.op = std::string(op);
-  t.periodNs = period > 0 ? ToNs(period) : 0;
-  int64_t d = delay > 0 ? ToNs(delay) : 0;
+  t.periodNs = DelayNs(period);
+  int64_t d = DelayNs(delay);
   timers_.emplace(TimerKey{gameTimeNs_ + d, timerOrder_++}, std::move(t));
 }
 
@@ -498,7 +504,7 @@ void World::ScheduleResume(uint64_t sequenceId, float delay) {
   Timer t;
   t.kind = TimerKind::Resume;
   t.sequenceId = sequenceId;
-  int64_t d = delay > 0 ? ToNs(delay) : 0;
+  int64_t d = DelayNs(delay);
   timers_.emplace(TimerKey{gameTimeNs_ + d, timerOrder_++}, std::move(t));
 }
 
