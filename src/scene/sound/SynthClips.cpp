@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -157,6 +158,13 @@ std::shared_ptr<const AudioClip> ToClipNormalized(const char* name, int sampleRa
   return ToClip(name, sampleRate, b, [gain](float x) { return x * gain; });
 }
 
+// Ends a sound on silence so it never stops mid-wave.
+void FadeTail(Buffer& b, double seconds, int sr) {
+  const int n = std::min(static_cast<int>(b.size()), Samples(seconds, sr));
+  const int size = static_cast<int>(b.size());
+  for (int i = 0; i < n; ++i) b[size - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Drum one-shots, rendered once and mixed in at every hit.
 
@@ -213,6 +221,7 @@ DrumKit MakeDrums(const Tables& t, int sr) {
       const float high = x - hp.k * band - low;
       out[i] = high * static_cast<float>(std::exp(-s / tau) * std::min(1.0, s / 0.0008));
     }
+    FadeTail(out, seconds / 4.0, sr);
   };
   highNoise(kit.closedHat, 0.07, 0.011, 7000.0);
   highNoise(kit.openHat, 0.32, 0.085, 6500.0);
@@ -342,7 +351,8 @@ void ParseMelody(std::string_view text, int firstStep, int maxBars, std::vector<
     int step = firstStep + bar * kStepsPerBar;
     ForEachToken(barText, [&](std::string_view tok) {
       const size_t colon = tok.find(':');
-      const int length = std::stoi(std::string(tok.substr(colon + 1)));
+      int length = 0;
+      std::from_chars(tok.data() + colon + 1, tok.data() + tok.size(), length);
       if (tok[0] != 'r') {
         size_t pos = 0;
         const int pc = PitchClass(tok, pos);
@@ -487,7 +497,8 @@ class ThemeRenderer {
 
   void RenderBar(const Section& s, int bar, int first, const std::vector<Chord>& chords) {
     const bool finalBar = first + kStepsPerBar >= totalSteps_;
-    const bool sectionEnd = bar == s.bars - 1;
+    // A drum fill leads into each new section and into the final hit.
+    const bool fill = bar == s.bars - 1 || first + 2 * kStepsPerBar >= totalSteps_;
     const bool groove = bar >= s.grooveFromBar;
 
     if (finalBar) {
@@ -505,8 +516,8 @@ class ThemeRenderer {
       const int step = first + i;
       Hit(drums_.shaker, step, 0.11f * Strength(kShaker, i));
       if (!groove) continue;
-      Hit(drums_.kick, step, 0.9f * Strength(sectionEnd ? kKickFill : kKick, i));
-      Hit(drums_.clap, step, 0.42f * Strength(sectionEnd ? kClapFill : kClap, i));
+      Hit(drums_.kick, step, 0.9f * Strength(fill ? kKickFill : kKick, i));
+      Hit(drums_.clap, step, 0.42f * Strength(fill ? kClapFill : kClap, i));
       const float open = s.openHat ? Strength(kOpenHat, i) : 0.0f;
       if (open > 0.0f) Hit(drums_.openHat, step, 0.16f * open);
       else Hit(drums_.closedHat, step, 0.2f * Strength(kHat, i));
@@ -621,7 +632,7 @@ class ThemeRenderer {
       }
       return out;
     });
-    AddAt(wet_, strum, static_cast<int>(StepPos(step)), 0.15f * strength);
+    AddAt(wet_, strum, static_cast<int>(StepPos(step)), 0.24f * strength);
   }
 
   // The brightness fades faster than the level, as on a real string.
@@ -657,7 +668,7 @@ class ThemeRenderer {
       for (int k = 0; k < c.count; ++k) AddPadNote(out, Voice(c.root, c.intervals[k], kLow), held);
       return out;
     });
-    AddAt(wet_, chord, static_cast<int>(start), 0.045f * gain);
+    AddAt(wet_, chord, static_cast<int>(start), 0.07f * gain);
   }
 
   // Two slightly detuned soft saws behind a dark low-pass, swelling in and out.
@@ -692,7 +703,7 @@ class ThemeRenderer {
     for (size_t i = 0; i + 1 < n; ++i) {
       const size_t h = i / 2;
       const float r = (i & 1u) ? 0.5f * (room[h] + room[h + 1]) : room[h];
-      const float x = dry_[i] + wet_[i] + lead_[i] + 0.3f * r;
+      const float x = dry_[i] + wet_[i] + lead_[i] + 0.18f * r;
       dc += hp * (x - dc);
       dry_[i] = x - dc;
     }
@@ -792,13 +803,6 @@ std::shared_ptr<const AudioClip> Limited(const char* name, int sampleRate, const
 
 // ---------------------------------------------------------------------------------------------------------
 // Interface sounds.
-
-// Ends a clip on silence so the mixer never cuts it off mid-wave.
-void FadeTail(Buffer& b, double seconds, int sr) {
-  const int n = std::min(static_cast<int>(b.size()), Samples(seconds, sr));
-  const int size = static_cast<int>(b.size());
-  for (int i = 0; i < n; ++i) b[size - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
-}
 
 Buffer Click(const Tables& t, int sr) {
   Buffer b(Samples(0.05, sr));
