@@ -71,6 +71,8 @@ class Component {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyed_ = false;
+  bool runnable_ = false;  // enabled, started and alive: what the frame passes test, in one load
+  void UpdateRunnable() { runnable_ = enabled_ && started_ && !destroyed_; }
   std::vector<uint64_t> sequences_;
 };
 

@@ -134,6 +134,7 @@ void World::EnableComponent(Component& c) {
     if (c.destroyed_ || !c.object_->activeInHierarchy_) return;
   }
   c.enabled_ = true;
+  c.UpdateRunnable();
   c.OnEnable();
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
@@ -144,6 +145,7 @@ void World::EnableComponent(Component& c) {
 void World::DisableComponent(Component& c) {
   if (!c.enabled_) return;
   c.enabled_ = false;
+  c.UpdateRunnable();
   c.StopAllSequences();
   c.OnDisable();
 }
@@ -323,6 +325,7 @@ void World::MarkDestroyed(GameObject& o) {
     for (Component* c : x->components_) {
       c->StopAllSequences();
       c->destroyed_ = true;
+      c->UpdateRunnable();
     }
   }
 }
@@ -351,6 +354,7 @@ void World::Destroy(Component* component) {
   DisableComponent(*component);
   component->StopAllSequences();
   component->destroyed_ = true;
+  component->UpdateRunnable();
   componentDestroyQueue_.emplace_back(component);
   orderDirty_ = true;
 }
@@ -681,6 +685,7 @@ void World::RunStarts() {
       }
       c->startQueued_ = false;
       c->started_ = true;
+      c->UpdateRunnable();
       c->Start();
     }
     for (auto& ref : waiting) {
@@ -710,7 +715,7 @@ void World::Tick(double realSeconds) {
     inFixedStep_ = true;
     for (size_t i = 0; i < frameList_.size(); ++i) {
       Component* c = frameList_[i];
-      if (c->enabled_ && c->started_ && !c->destroyed_) c->FixedUpdate();
+      if (c->runnable_) c->FixedUpdate();
     }
     if (physics_) physics_->Step(kFixedStep);
     inFixedStep_ = false;
@@ -718,7 +723,7 @@ void World::Tick(double realSeconds) {
 
   for (size_t i = 0; i < frameList_.size(); ++i) {
     Component* c = frameList_[i];
-    if (c->enabled_ && c->started_ && !c->destroyed_) c->Update();
+    if (c->runnable_) c->Update();
   }
 
   RunTimers();
