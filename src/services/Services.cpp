@@ -1,1 +1,0 @@
-// Placeholder translation unit so the layer links before its first component lands.
