@@ -131,6 +131,7 @@ TEST(SynthClipsTest, OtherSampleRatesKeepTheSameDurations) {
     EXPECT_NEAR(clip.Length(), (Clips().*c.clip)->Length(), 0.01f);
     EXPECT_GT(Rms(clip.samples, 0, clip.samples.size()), 500.0);
   }
+  EXPECT_EQ(MakeGameClips(0).themeMenu01->sampleRate, kMinClipRate);
 }
 
 }  // namespace

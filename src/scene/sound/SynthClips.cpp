@@ -994,6 +994,7 @@ Buffer StartRev(const Tables& t, int sr) {
 }  // namespace
 
 GameClips MakeGameClips(int sampleRate) {
+  sampleRate = std::clamp(sampleRate, kMinClipRate, kMaxClipRate);
   const Tables tables = MakeTables();
   GameClips clips;
   ThemeRenderer theme(tables, sampleRate);

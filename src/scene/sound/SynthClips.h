@@ -18,7 +18,11 @@ struct GameClips {
   std::shared_ptr<const AudioClip> engineLoop;   // seamless idle-engine loop (1 s) that the front end pitches with revs
 };
 
-// Renders every clip; the same sample rate always gives the same bytes.
+inline constexpr int kMinClipRate = 8000;
+inline constexpr int kMaxClipRate = 96000;
+
+// Renders every clip; the same sample rate always gives the same bytes. Rates outside
+// [kMinClipRate, kMaxClipRate] are clamped into it (each clip reports the rate it was made at).
 GameClips MakeGameClips(int sampleRate = 22050);
 
 }  // namespace g22
