@@ -1001,8 +1001,8 @@ GameClips MakeGameClips(int sampleRate) {
   clips.themeMenu01 = Limited("theme_menu_01", sampleRate, theme.Render(), 0.42f);
   clips.clickButton = ToClipNormalized("click_button", sampleRate, Click(tables, sampleRate), 0.6f);
   clips.backButton = ToClipNormalized("back_button", sampleRate, Back(tables, sampleRate), 0.6f);
-  clips.numberBip = ToClipNormalized("number_bip", sampleRate, Beep(tables, sampleRate, 880.0, 0.2, 0.14), 0.5f);
-  clips.startBip = ToClipNormalized("start_bip", sampleRate, Beep(tables, sampleRate, 1760.0, 0.5, 0.3), 0.5f);
+  clips.numberBip = ToClipNormalized("number_bip", sampleRate, Beep(tables, sampleRate, 880.0, 0.2, 0.14), 0.4f);
+  clips.startBip = ToClipNormalized("start_bip", sampleRate, Beep(tables, sampleRate, 1760.0, 0.5, 0.3), 0.4f);
   clips.startSound = ToClipNormalized("start_sound", sampleRate, StartRev(tables, sampleRate), 0.8f);
   clips.engineLoop = ToClipNormalized("engine_loop", sampleRate, EngineLoop(tables, sampleRate), 0.8f);
   return clips;
