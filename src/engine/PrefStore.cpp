@@ -40,9 +40,24 @@ struct Column {
 constexpr Column kColumns[] = {
     {"key", "BLOB", 1}, {"type", "INTEGER", 0}, {"ival", "INTEGER", 0}, {"fval", "REAL", 0}, {"sval", "BLOB", 0}};
 
+// Failures that come from the machine (permissions, locks, the disk) rather than from what the file holds.
+// Anything else while opening means the content is wrong, down to "unsupported file format".
 bool IsDamage(int rc) {
-  int primary = rc & 0xFF;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  switch (rc & 0xFF) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+    case SQLITE_INTERRUPT:
+      return false;
+    default:
+      return true;
+  }
 }
 
 std::string ErrorText(sqlite3* db, int rc) {
@@ -147,15 +162,15 @@ std::string CheckSchema(sqlite3* db, int* rc) {
       sqlite3_free(message);
       return *rc == SQLITE_OK ? "" : "cannot create the prefs table: " + error + " (code " + std::to_string(*rc) + ")";
     }
-    *rc = SQLITE_NOTADB;
+    *rc = SQLITE_CORRUPT;
     return "no prefs table among " + std::to_string(objects.size()) + " schema objects";
   }
   if (!matches || count != std::size(kColumns)) {
-    *rc = SQLITE_NOTADB;
+    *rc = SQLITE_CORRUPT;
     return "table prefs has the wrong shape (" + shape + ")";
   }
   if (userVersion != kSchemaVersion) {
-    *rc = SQLITE_NOTADB;
+    *rc = SQLITE_CORRUPT;
     return "schema version " + std::to_string(userVersion) + ", expected " + std::to_string(kSchemaVersion);
   }
   return "";
@@ -179,8 +194,11 @@ PrefStore::Opened PrefStore::OpenFile(const std::string& path) {
   if (rc != SQLITE_OK) return fail(rc, ErrorText(db, rc));
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Closing checkpoints the WAL into the main file and deletes it; a file that turns out damaged must be
+  // set aside untouched, WAL and all. Checkpoints on close come back once the file has passed its checks.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  // Everything up to the schema check only reads, so a damaged file is set aside exactly as it was found.
+  // Everything up to the schema check only reads, so a damaged file is set aside as it was found.
   std::vector<std::string> rows;
   if ((rc = Query(db, "PRAGMA integrity_check(3)", &rows)) != SQLITE_OK) {
     return fail(rc, "integrity check: " + ErrorText(db, rc));
@@ -191,6 +209,7 @@ PrefStore::Opened PrefStore::OpenFile(const std::string& path) {
     return fail(SQLITE_CORRUPT, "integrity check failed: " + report);
   }
   if (std::string problem = CheckSchema(db, &rc); !problem.empty()) return fail(rc, problem);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   rows.clear();
   if ((rc = Query(db, "PRAGMA journal_mode = WAL", &rows)) != SQLITE_OK) {
     return fail(rc, "journal mode: " + ErrorText(db, rc));

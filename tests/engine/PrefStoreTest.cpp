@@ -260,6 +260,13 @@ TEST_F(PrefStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
          PrefStore::Open(path, log_)->SetInt("coins", 5);
          ExecSql(path, "PRAGMA user_version = 7;");
        }},
+      {"file format from the future", "unsupported file format",
+       [this](const std::string& path) {
+         PrefStore::Open(path, log_)->SetInt("coins", 5);
+         std::string bytes = ReadBytes(path);
+         bytes[47] = 9;  // the schema format number, 4 at most today
+         WriteBytes(path, bytes);
+       }},
       {"torn pages", "integrity check",
        [this](const std::string& path) {
          {
@@ -297,6 +304,35 @@ TEST_F(PrefStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
     EXPECT_EQ(Open()->GetInt("coins"), 42);
     EXPECT_EQ(log_.Count(), firstLine + 1);
   }
+}
+
+// A process that died with the store open leaves a WAL holding its last writes. When the main file is then
+// found damaged, that WAL goes aside with it: replayed into the fresh file it would bring back old pages.
+TEST_F(PrefStoreTest, DamagedFileTakesItsWalAside) {
+  ASSERT_EQ(RunInChild([this]() -> int {
+              auto store = Open();
+              for (int i = 0; i < 50; ++i) store->SetInt("old" + std::to_string(i), i);
+              _exit(0);  // no close, so no checkpoint: the writes stay in the WAL
+            }),
+            0);
+  ASSERT_TRUE(fs::exists(path_ + "-wal"));
+  std::string wal = ReadBytes(path_ + "-wal");
+  ASSERT_GT(wal.size(), 0u);
+  std::string bytes = ReadBytes(path_);
+  std::fill(bytes.begin(), bytes.begin() + 100, '\x13');
+  WriteBytes(path_, bytes);
+
+  auto store = Open();
+  std::vector<std::string> aside = DamagedFiles();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(ReadBytes(aside[0]) == bytes);
+  EXPECT_TRUE(ReadBytes(aside[0] + "-wal") == wal);
+  EXPECT_EQ(store->Size(), 0u);
+  store->SetInt("new", 1);
+  store.reset();
+  store = Open();
+  EXPECT_EQ(store->Keys(), std::vector<std::string>{"new"});
+  EXPECT_EQ(log_.Count(), 1u);
 }
 
 TEST_F(PrefStoreTest, SecondDamageNeverOverwritesTheFirst) {
