@@ -1,0 +1,139 @@
+#include "physics/AIDriver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "physics/Colliders.h"
+#include "physics/VehicleController.h"
+
+namespace g22 {
+
+__attribute__((weak)) bool VehicleHasDrivingModel() { return false; }
+
+G22_REFLECT(AIDriver) {
+  t.Op("ResetProgress", &AIDriver::ResetProgress);
+  t.Op("TargetSpeedKmh", &AIDriver::TargetSpeedKmh);
+  t.Field("waypoints", &AIDriver::waypoints);
+  t.Field("currentWaypoint", &AIDriver::currentWaypoint);
+  t.Field("lap", &AIDriver::lap);
+  t.Field("waypointsPassed", &AIDriver::waypointsPassed);
+  t.Field("waypointRadius", &AIDriver::waypointRadius);
+  t.Field("maxSteerAngle", &AIDriver::maxSteerAngle);
+  t.Field("cornerSpeedFactor", &AIDriver::cornerSpeedFactor);
+  t.Field("brakingDistance", &AIDriver::brakingDistance);
+  t.Field("fallbackAcceleration", &AIDriver::fallbackAcceleration);
+  t.Field("driving", &AIDriver::driving);
+}
+
+namespace {
+
+Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+}  // namespace
+
+void AIDriver::ResetProgress() {
+  currentWaypoint = 0;
+  lap = 0;
+  waypointsPassed = 0;
+}
+
+GameObject* AIDriver::Waypoint(int index) const {
+  int n = static_cast<int>(waypoints.size());
+  if (n == 0) return nullptr;
+  return waypoints[static_cast<size_t>(((index % n) + n) % n)].Get();
+}
+
+void AIDriver::AdvanceWaypoint() {
+  int n = static_cast<int>(waypoints.size());
+  currentWaypoint = (currentWaypoint + 1) % n;
+  ++waypointsPassed;
+  if (currentWaypoint == 0) ++lap;
+}
+
+float AIDriver::TargetSpeedKmh() const {
+  auto* vehicle = Object().GetComponent<VehicleController>();
+  float top = vehicle ? vehicle->maxSpeed : 100.0f;
+  GameObject* prev = Waypoint(currentWaypoint - 1);
+  GameObject* here = Waypoint(currentWaypoint);
+  GameObject* next = Waypoint(currentWaypoint + 1);
+  if (prev == nullptr || here == nullptr || next == nullptr) return top;
+  Vec3 in = Flat(here->WorldPosition() - prev->WorldPosition());
+  Vec3 out = Flat(next->WorldPosition() - here->WorldPosition());
+  if (in.Length() < 1e-3f || out.Length() < 1e-3f) return top;
+  float turn = std::acos(std::clamp(Dot(in.Normalized(), out.Normalized()), -1.0f, 1.0f)) * kRad2Deg;
+  float sharpness = std::clamp(turn / 90.0f, 0.0f, 1.5f);
+  float cornerSpeed = top * std::max(0.2f, 1.0f - (1.0f - cornerSpeedFactor) * sharpness);
+  float distance = Flat(here->WorldPosition() - Object().WorldPosition()).Length();
+  if (distance >= brakingDistance) return top;
+  // Blend from the top speed down to the corner speed over the braking distance.
+  float t = distance / brakingDistance;
+  return cornerSpeed + (top - cornerSpeed) * t * t;
+}
+
+void AIDriver::FixedUpdate() {
+  auto* vehicle = Object().GetComponent<VehicleController>();
+  if (vehicle == nullptr || waypoints.empty()) return;
+  if (!driving) {
+    vehicle->throttleInput = vehicle->steerInput = 0;
+    vehicle->brakeInput = 1;
+    return;
+  }
+  GameObject& car = Object();
+  for (size_t guard = 0; guard < waypoints.size(); ++guard) {
+    GameObject* wp = Waypoint(currentWaypoint);
+    if (wp == nullptr) {
+      AdvanceWaypoint();  // a removed waypoint is skipped rather than driven to
+      continue;
+    }
+    if (Flat(wp->WorldPosition() - car.WorldPosition()).Length() > waypointRadius) break;
+    AdvanceWaypoint();
+  }
+  GameObject* wp = Waypoint(currentWaypoint);
+  if (wp == nullptr) return;
+  Vec3 target = wp->WorldPosition();
+
+  Vec3 local = car.InverseTransformPoint(target);
+  float heading = std::atan2(local.x, local.z) * kRad2Deg;
+  float steer = std::clamp(heading / maxSteerAngle, -1.0f, 1.0f);
+  auto* body = car.GetComponent<RigidBody>();
+  bool model = VehicleHasDrivingModel();
+  float speed = model || body == nullptr ? vehicle->speedKmh : Flat(body->velocity).Length() * 3.6f;
+  float wanted = TargetSpeedKmh();
+  // Pointing well away from the waypoint (just after a corner): slow down so the car can turn in.
+  if (std::abs(heading) > 45.0f) wanted = std::min(wanted, vehicle->maxSpeed * 0.35f);
+
+  vehicle->steerInput = steer;
+  if (speed < wanted) {
+    vehicle->throttleInput = std::clamp((wanted - speed) / 10.0f, 0.2f, 1.0f);
+    vehicle->brakeInput = 0;
+  } else if (speed > wanted + 5.0f) {
+    vehicle->throttleInput = 0;
+    vehicle->brakeInput = std::clamp((speed - wanted) / 25.0f, 0.0f, 1.0f);
+  } else {
+    vehicle->throttleInput = 0.15f;
+    vehicle->brakeInput = 0;
+  }
+  if (!model && body != nullptr && !body->kinematic) DriveWithoutModel(*body, *vehicle, target);
+}
+
+void AIDriver::DriveWithoutModel(RigidBody& body, VehicleController& vehicle, Vec3 target) {
+  GameObject& car = Object();
+  float dt = World::kFixedStep;
+  Vec3 toTarget = Flat(target - car.WorldPosition());
+  if (toTarget.Length() < 1e-3f) return;
+  Vec3 dir = toTarget.Normalized();
+  float speed = Flat(body.velocity).Length();  // already slowed by the body's drag last step
+  float wanted = std::min(TargetSpeedKmh(), vehicle.maxSpeed) / 3.6f;
+  if (speed < wanted) {
+    speed = std::min(wanted, speed + fallbackAcceleration * vehicle.throttleInput * dt);
+  } else {
+    speed = std::max(wanted, speed - 2.0f * fallbackAcceleration * dt);
+  }
+  body.velocity = dir * speed + Vec3{0, body.velocity.y, 0};
+  car.SetWorldRotation(Quat::LookRotation(dir));
+  vehicle.speedKmh = speed * 3.6f;
+}
+
+}  // namespace g22
