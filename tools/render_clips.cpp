@@ -20,9 +20,9 @@ bool WriteWav(const std::string& path, const g22::AudioClip& clip) {
   out.write("RIFF", 4);
   PutLe(out, 36 + dataBytes, 4);
   out.write("WAVEfmt ", 8);
-  PutLe(out, 16, 4);        // fmt chunk size
-  PutLe(out, 1, 2);         // PCM
-  PutLe(out, 1, 2);         // mono
+  PutLe(out, 16, 4);  // fmt chunk size
+  PutLe(out, 1, 2);   // PCM
+  PutLe(out, 1, 2);   // mono
   PutLe(out, rate, 4);
   PutLe(out, rate * 2, 4);  // bytes per second
   PutLe(out, 2, 2);         // block align

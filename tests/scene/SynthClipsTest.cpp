@@ -1,6 +1,4 @@
 // Checks the synthesized clips: lengths, levels, pitch relations, determinism and a theme that never drops out.
-#include "scene/sound/SynthClips.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "scene/sound/SynthClips.h"
 
 namespace g22 {
 namespace {
@@ -52,8 +52,8 @@ struct ClipCase {
 
 const ClipCase kCases[] = {
     {"themeMenu01", &GameClips::themeMenu01, 30.0f, 60.0f}, {"clickButton", &GameClips::clickButton, 0.01f, 0.15f},
-    {"backButton", &GameClips::backButton, 0.01f, 0.2f},     {"numberBip", &GameClips::numberBip, 0.12f, 0.3f},
-    {"startBip", &GameClips::startBip, 0.35f, 0.7f},         {"startSound", &GameClips::startSound, 0.7f, 1.5f},
+    {"backButton", &GameClips::backButton, 0.01f, 0.2f},    {"numberBip", &GameClips::numberBip, 0.12f, 0.3f},
+    {"startBip", &GameClips::startBip, 0.35f, 0.7f},        {"startSound", &GameClips::startSound, 0.7f, 1.5f},
     {"engineLoop", &GameClips::engineLoop, 0.9f, 1.1f},
 };
 
@@ -99,8 +99,8 @@ TEST(SynthClipsTest, ThemeNeverDropsOutAndEndsOnSilence) {
   const size_t window = static_cast<size_t>(theme.sampleRate / 4);
   const size_t ringOut = static_cast<size_t>(theme.sampleRate * 3 / 2);  // the final chord fading away
   for (size_t begin = 0; begin + window + ringOut <= s.size(); begin += window) {
-    ASSERT_GT(Rms(s, begin, begin + window), 300.0) << "quiet at " << begin / static_cast<double>(theme.sampleRate)
-                                                     << " s";
+    ASSERT_GT(Rms(s, begin, begin + window), 300.0)
+        << "quiet at " << begin / static_cast<double>(theme.sampleRate) << " s";
   }
   const size_t tail = static_cast<size_t>(theme.sampleRate / 50);
   EXPECT_LT(Rms(s, s.size() - tail, s.size()), 30.0);

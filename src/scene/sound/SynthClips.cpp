@@ -75,9 +75,7 @@ Tables MakeTables() {
   return t;
 }
 
-uint32_t PhaseStep(double hz, int sampleRate) {
-  return static_cast<uint32_t>(hz / sampleRate * 4294967296.0);
-}
+uint32_t PhaseStep(double hz, int sampleRate) { return static_cast<uint32_t>(hz / sampleRate * 4294967296.0); }
 
 double MidiHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
@@ -316,6 +314,17 @@ void ForEachToken(std::string_view text, Fn&& fn) {
   }
 }
 
+struct ChordQuality {
+  std::string_view suffix;
+  std::array<int, 4> intervals;
+  int count;
+};
+// The first entry, a plain major triad, also stands in for any suffix not listed.
+constexpr ChordQuality kQualities[] = {
+    {"", {0, 4, 7, 0}, 3},   {"m", {0, 3, 7, 0}, 3}, {"maj7", {0, 4, 7, 11}, 4}, {"m7", {0, 3, 7, 10}, 4},
+    {"7", {0, 4, 7, 10}, 4}, {"6", {0, 4, 7, 9}, 4}, {"69", {0, 4, 9, 14}, 4},
+};
+
 // Chords in a bar share it equally: "Dm7 G7" is two beats each.
 void ParseChords(std::string_view text, int firstStep, int maxBars, std::vector<Chord>& out) {
   ForEachBar(text, maxBars, [&](int bar, std::string_view barText) {
@@ -327,17 +336,11 @@ void ParseChords(std::string_view text, int firstStep, int maxBars, std::vector<
       size_t pos = 0;
       c.root = PitchClass(names[i], pos);
       const std::string_view quality = names[i].substr(pos);
-      auto set = [&](std::initializer_list<int> iv) {
-        c.count = 0;
-        for (int x : iv) c.intervals[c.count++] = x;
-      };
-      if (quality == "maj7") set({0, 4, 7, 11});
-      else if (quality == "m7") set({0, 3, 7, 10});
-      else if (quality == "7") set({0, 4, 7, 10});
-      else if (quality == "6") set({0, 4, 7, 9});
-      else if (quality == "69") set({0, 4, 9, 14});
-      else if (quality == "m") set({0, 3, 7});
-      else set({0, 4, 7});
+      const ChordQuality* q = std::find_if(std::begin(kQualities), std::end(kQualities),
+                                           [&](const ChordQuality& k) { return k.suffix == quality; });
+      if (q == std::end(kQualities)) q = &kQualities[0];
+      c.intervals = q->intervals;
+      c.count = q->count;
       c.startStep = firstStep + bar * kStepsPerBar + static_cast<int>(i) * each;
       c.lengthSteps = each;
       out.push_back(c);
@@ -519,8 +522,10 @@ class ThemeRenderer {
       Hit(drums_.kick, step, 0.9f * Strength(fill ? kKickFill : kKick, i));
       Hit(drums_.clap, step, 0.42f * Strength(fill ? kClapFill : kClap, i));
       const float open = s.openHat ? Strength(kOpenHat, i) : 0.0f;
-      if (open > 0.0f) Hit(drums_.openHat, step, 0.16f * open);
-      else Hit(drums_.closedHat, step, 0.2f * Strength(kHat, i));
+      if (open > 0.0f)
+        Hit(drums_.openHat, step, 0.16f * open);
+      else
+        Hit(drums_.closedHat, step, 0.2f * Strength(kHat, i));
       if (s.tamborim) Hit(drums_.tamborim, step, 0.09f * Strength(kTamborim, i));
     }
     if (!groove) return;
@@ -724,8 +729,7 @@ class ThemeRenderer {
     const double scale = sr_ / 2 / 44100.0;
     std::vector<float> memory;
     auto length = [&](int at44k) { return std::max(1, static_cast<int>(at44k * scale)); };
-    const std::array<int, 6> sizes = {length(1116), length(1188), length(1277), length(1356), length(556),
-                                      length(441)};
+    const std::array<int, 6> sizes = {length(1116), length(1188), length(1277), length(1356), length(556), length(441)};
     int total = 0;
     for (int n : sizes) total += n;
     memory.assign(static_cast<size_t>(total), 0.0f);
@@ -893,8 +897,10 @@ void AddFiring(Buffer& out, const Tables& t, int sr, double at, float gain, Rng&
   const float noiseDecay = DecayCoef(0.003, sr);
   for (int i = 0; i < count; ++i) {
     int idx = first + i;
-    if (wrap) idx %= n;
-    else if (idx >= n) break;
+    if (wrap)
+      idx %= n;
+    else if (idx >= n)
+      break;
     if (idx < 0) continue;
     float x = noise * rng.Bipolar();
     noise *= noiseDecay;
@@ -965,8 +971,8 @@ Buffer StartRev(const Tables& t, int sr) {
       cycle -= 1.0;
       const double throttle = std::clamp((rate - 28.0) / 77.0, 0.0, 1.0);
       const double at = i - cycle / (rate / sr);
-      AddFiring(b, t, sr, at, kCylinder[static_cast<size_t>(cylinder)] * static_cast<float>(0.6 + 0.5 * throttle),
-                rng, false);
+      AddFiring(b, t, sr, at, kCylinder[static_cast<size_t>(cylinder)] * static_cast<float>(0.6 + 0.5 * throttle), rng,
+                false);
       cylinder = (cylinder + 1) % 4;
     }
   }
