@@ -366,10 +366,11 @@ void World::FreeObject(GameObject& o) {
     if (c->created_) c->OnDestroy();
   }
   for (Component* c : o.components_) {
-    ComponentSlot& cs = componentSlots_[c->id_.index];
+    uint32_t index = c->id_.index;
+    ComponentSlot& cs = componentSlots_[index];
     cs.component.reset();
     if (++cs.generation == 0) cs.generation = 1;
-    freeComponentSlots_.push_back(c->id_.index);
+    freeComponentSlots_.push_back(index);
   }
   o.components_.clear();
   objectTemplates_.erase(o.order_);
