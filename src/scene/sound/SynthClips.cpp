@@ -715,10 +715,10 @@ class ThemeRenderer {
     dry_[n - 1] = 0.0f;
 
     // The cadence rings into silence, then a short fade makes the last sample exactly zero.
-    const int fade = Samples(0.8, sr_);
-    const int last = static_cast<int>(n);
-    for (int i = 0; i < fade; ++i) {
-      dry_[static_cast<size_t>(last - fade + i)] *= 0.5f + 0.5f * static_cast<float>(std::cos(kPi * i / fade));
+    const size_t fade = std::min(n, static_cast<size_t>(Samples(0.8, sr_)));
+    for (size_t i = 0; i < fade; ++i) {
+      const double u = static_cast<double>(i) / static_cast<double>(fade);
+      dry_[n - fade + i] *= 0.5f + 0.5f * static_cast<float>(std::cos(kPi * u));
     }
     return std::move(dry_);
   }
@@ -726,7 +726,7 @@ class ThemeRenderer {
   // A small mono room: four damped combs into two all-passes, fed by the chords and the lead. Its tail is
   // dark anyway, so it runs at half rate.
   Buffer Reverb() const {
-    const double scale = sr_ / 2 / 44100.0;
+    const double scale = sr_ / 88200.0;  // lengths below are for 44.1 kHz; the room runs at half of sr_
     std::vector<float> memory;
     auto length = [&](int at44k) { return std::max(1, static_cast<int>(at44k * scale)); };
     const std::array<int, 6> sizes = {length(1116), length(1188), length(1277), length(1356), length(556), length(441)};
