@@ -154,7 +154,8 @@ std::string LoadOrCreateDeviceId(const std::string& dataDir, Log& log) {
   if (found == ReadResult::Malformed) {
     log.Write("device id: " + path + " is malformed (\"" + PrintableBytes(content) + "\"); replacing it with a new id");
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-      log.Write("device id: cannot replace " + path + ": " + std::strerror(errno) + "; using a new id for this run only");
+      log.Write("device id: cannot replace " + path + ": " + std::strerror(errno) +
+                "; using a new id for this run only");
       ::unlink(temp.c_str());
       return id;
     }

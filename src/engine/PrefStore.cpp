@@ -144,7 +144,8 @@ std::string CheckSchema(sqlite3* db, int* rc) {
     std::string name = ColumnText(st, 1);
     std::string type = ColumnText(st, 2);
     int pk = sqlite3_column_int(st, 5);
-    shape += (count > 0 ? ", " : "") + name + " " + type + (pk != 0 ? " PRIMARY KEY" : "");
+    if (count > 0) shape += ", ";
+    shape.append(name).append(" ").append(type).append(pk != 0 ? " PRIMARY KEY" : "");
     matches = matches && count < std::size(kColumns) && name == kColumns[count].name &&
               sqlite3_stricmp(type.c_str(), kColumns[count].type) == 0 && pk == kColumns[count].pk;
     ++count;
@@ -187,8 +188,8 @@ PrefStore::Opened PrefStore::OpenFile(const std::string& path) {
   };
 
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   out.db.reset(raw);
   sqlite3* db = out.db.get();
   if (rc != SQLITE_OK) return fail(rc, ErrorText(db, rc));
@@ -205,7 +206,7 @@ PrefStore::Opened PrefStore::OpenFile(const std::string& path) {
   }
   if (rows.size() != 1 || rows[0] != "ok") {
     std::string report;
-    for (const std::string& row : rows) report += (report.empty() ? "" : "; ") + row;
+    for (const std::string& row : rows) report.append(report.empty() ? "" : "; ").append(row);
     return fail(SQLITE_CORRUPT, "integrity check failed: " + report);
   }
   if (std::string problem = CheckSchema(db, &rc); !problem.empty()) return fail(rc, problem);
@@ -307,7 +308,8 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, Log& log) {
               " and started a fresh store");
     opened = OpenFile(path);
   }
-  for (const std::string& note : opened.notes) log.Write("preference store: " + path + ": " + note);
+  const std::string prefix = "preference store: " + path + ": ";
+  for (const std::string& note : opened.notes) log.Write(prefix + note);
   if (!opened.failure.empty()) {
     log.Write("preference store: cannot open " + path + ": " + opened.failure +
               "; preferences are kept in memory for this run only");
@@ -428,9 +430,8 @@ void PrefStore::Persist(std::string_view key, const Entry& entry) {
     if (unsaved_.find(key) == unsaved_.end()) unsaved_.emplace(key);
     // One line per run of failures: a full disk would otherwise fill the log a frame at a time.
     if (failedWrites_++ == 0) {
-      log_->Write("preference store: writing key '" + PrintableBytes(key) + "' to " + path_ +
-                  " failed: " + writeError_ +
-                  "; keeping the value in memory and retrying after the next write that succeeds");
+      log_->Write("preference store: writing key '" + PrintableBytes(key) + "' to " + path_ + " failed: " +
+                  writeError_ + "; keeping the value in memory and retrying after the next write that succeeds");
     }
     return;
   }

@@ -14,10 +14,14 @@ constexpr double kNoLimit = 1e300;
 
 const char* TypeName(Settings::Type type) {
   switch (type) {
-    case Settings::Type::Bool: return "bool";
-    case Settings::Type::Int: return "int";
-    case Settings::Type::Float: return "float";
-    case Settings::Type::String: return "string";
+    case Settings::Type::Bool:
+      return "bool";
+    case Settings::Type::Int:
+      return "int";
+    case Settings::Type::Float:
+      return "float";
+    case Settings::Type::String:
+      return "string";
   }
   return "?";
 }
@@ -53,9 +57,7 @@ std::string FormatFloat(float v) {
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // from_chars wants no leading '+'; people write one.
-std::string_view SkipPlus(std::string_view s) {
-  return s.size() > 1 && s[0] == '+' && s[1] != '-' ? s.substr(1) : s;
-}
+std::string_view SkipPlus(std::string_view s) { return s.size() > 1 && s[0] == '+' && s[1] != '-' ? s.substr(1) : s; }
 
 }  // namespace
 
@@ -118,6 +120,7 @@ bool Settings::Parse(const Var& var, std::string_view value, std::string* text, 
   return false;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature the rest of the game calls
 void Settings::Define(std::string name, Type type, std::string defaultValue, std::string description, double min,
                       double max) {
   if (vars_.find(name) != vars_.end()) return;
@@ -216,7 +219,8 @@ bool Settings::LoadFile(const std::string& path, std::vector<std::string>* error
   std::string raw;
   for (int lineNumber = 1; std::getline(in, raw); ++lineNumber) {
     auto report = [&](const std::string& message) {
-      out.push_back(path + ":" + std::to_string(lineNumber) + ": " + message);
+      out.push_back(path);
+      out.back().append(":").append(std::to_string(lineNumber)).append(": ").append(message);
       ok = false;
     };
     std::string_view line = Trim(raw);

@@ -17,8 +17,8 @@ class Settings {
 
   // A second definition of a name is ignored. The default must parse as the type and lie in the range
   // (std::invalid_argument otherwise: that is a mistake in the code, not in a player's file).
-  void Define(std::string name, Type type, std::string defaultValue, std::string description,
-              double min = -1e300, double max = 1e300);
+  void Define(std::string name, Type type, std::string defaultValue, std::string description, double min = -1e300,
+              double max = 1e300);
 
   // Bool takes 1/0/true/false; Int and Float must lie in [min, max]. On failure the value is unchanged and
   // error says why.

@@ -1,6 +1,4 @@
 // The diagnostic log: history, the file beside the save, and many writers at once.
-#include "engine/Log.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,6 +7,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include "engine/Log.h"
 
 namespace g22 {
 namespace {
@@ -94,6 +94,7 @@ TEST(LogTest, ConcurrentWritersKeepEveryLineWhole) {
     Log log(path);
     log.SetEcho(false);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&log, t] {
         for (int i = 0; i < kLines; ++i) {

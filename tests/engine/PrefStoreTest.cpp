@@ -1,7 +1,5 @@
 // The preference store and the other player files in the data directory: values survive restarts and kills,
 // damaged files are set aside, and the device id is made once.
-#include "engine/PrefStore.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -21,11 +19,13 @@
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/PrefStore.h"
 
 namespace g22 {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -140,16 +140,17 @@ TEST_F(PrefStoreTest, KeysAndValuesRoundTripByteForByte) {
     for (int i = 0; i < 200000; ++i) k.push_back(static_cast<char>('a' + i % 26));
     return k;
   }();
-  const std::string binaryKey("\xff\xfe\0key\x80\0", 9);
-  const std::string binaryValue("\0\x01\xc3\x28 not utf-8 \xf0\x28\x8c", 17);
+  const std::string binaryKey = "\xff\xfe\0key\x80\0"s;
+  const std::string binaryValue = "\0\x01\xc3\x28 not utf-8 \xf0\x28\x8c"s;
   const float nanWithPayload = [] {
     uint32_t bits = 0x7fc12345u;
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
   }();
-  const float floats[] = {-0.0f, 0.1f, 1e-45f, -std::numeric_limits<float>::infinity(),
-                          std::numeric_limits<float>::max(), nanWithPayload, 16777217.0f, -123.456f};
+  const float floats[] = {
+      -0.0f,          0.1f,        1e-45f,   -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
+      nanWithPayload, 16777217.0f, -123.456f};
   {
     auto store = Open();
     store->SetString(longKey, "long");
@@ -167,7 +168,7 @@ TEST_F(PrefStoreTest, KeysAndValuesRoundTripByteForByte) {
   EXPECT_EQ(store->GetString(longKey), "long");
   EXPECT_FALSE(store->Has(longKey.substr(0, longKey.size() - 1)));
   EXPECT_EQ(store->GetInt(binaryKey), -7);
-  EXPECT_FALSE(store->Has(std::string("\xff\xfe", 2)));  // the embedded NUL is part of the key
+  EXPECT_FALSE(store->Has("\xff\xfe"s));  // the embedded NUL is part of the key
   EXPECT_EQ(store->GetString("value"), binaryValue);
   EXPECT_EQ(store->GetString(""), "empty key");
   EXPECT_EQ(store->TypeOf("empty value"), PrefType::String);
@@ -275,7 +276,7 @@ TEST_F(PrefStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
          }
          std::string bytes = ReadBytes(path);
          ASSERT_GT(bytes.size(), 40000u);
-         std::fill(bytes.begin() + 4096 * 5 + 100, bytes.begin() + 4096 * 7, '\x77');
+         std::fill(bytes.begin() + 4096L * 5 + 100, bytes.begin() + 4096L * 7, '\x77');
          WriteBytes(path, bytes);
        }},
   };
@@ -376,7 +377,7 @@ TEST_F(PrefStoreTest, RefusedWriteIsLoggedKeptAndWrittenLater) {
       rlimit original{};
       getrlimit(RLIMIT_FSIZE, &original);
       rlimit tight = original;
-      tight.rlim_cur = 256 * 1024;
+      tight.rlim_cur = rlim_t{256} * 1024;
       setrlimit(RLIMIT_FSIZE, &tight);
       store->SetString("big", big);
       store->SetString("big2", big);

@@ -1,6 +1,4 @@
 // Console variables: parsing, ranges, the config file and the description shown by --help.
-#include "engine/Settings.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "engine/Settings.h"
 
 namespace g22 {
 namespace {
