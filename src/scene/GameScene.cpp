@@ -4,11 +4,13 @@
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
 #include "scene/Session.h"
+#include "services/ads/AdNetwork.h"
 
 namespace g22 {
 
 void DefineGameSettings(Settings& settings) {
   settings.Define("g_demo", Settings::Type::Bool, "0", "run the built-in demo script when no script is given");
+  DefineAdsSettings(settings);
 }
 
 void BuildUiSkeleton(World& w) {

@@ -4,6 +4,7 @@
 
 #include "engine/Platform.h"
 #include "scene/GameScene.h"
+#include "services/ads/AdConsole.h"
 
 namespace g22 {
 
@@ -34,6 +35,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)), nextSee
   }
   MakeWorld();
   console_ = std::make_unique<Console>(*this);
+  AddAdvertCommand(*console_);
 }
 
 Session::~Session() {

@@ -57,7 +57,9 @@ class ADSController : public Component {
  private:
   AdNetwork* Network() const;
   void Unsubscribe();
-  uint64_t subscription_ = 0;
+  uint64_t rewardedToken_ = 0;
+  uint64_t closedToken_ = 0;
+  uint64_t failedToken_ = 0;
 };
 
 }  // namespace g22

@@ -32,7 +32,7 @@ class SimulatedAdNetwork : public AdNetwork {
   const std::string& RewardedAdUnitId() const;
   bool BannerShown() const;
   AdPosition BannerPosition() const;
-  const std::string& BannerAdUnitId() const;
+  std::string BannerAdUnitId() const;
 
   // The player closes the advert before its end: only the closed event follows. False when none is showing.
   bool CloseAdvert();

@@ -1,0 +1,71 @@
+#include "scene/shop/ShopViews.h"
+
+#include <cmath>
+
+#include "engine/World.h"
+#include "services/ads/SimulatedAdNetwork.h"
+#include "services/toast/OverlayToast.h"
+
+namespace g22 {
+
+namespace {
+
+void Show(const ObjectRef& o, bool shown) {
+  GameObject* g = o.Get();
+  if (g && g->ActiveSelf() != shown) g->SetActive(shown);
+}
+
+}  // namespace
+
+void PopUpOverlayAnimation::Apply() {
+  Animator* a = Object().GetComponent<Animator>();
+  if (!a) return;
+  Show(titleCard, a->GetBool("PopDown"));
+  Show(confirmPanel, a->GetInteger("ConfirmPanel") == 1);
+  Show(buyOrWatchCard, a->state == "BuyOrWatch");
+  Show(adsAlert, a->state == "ADSAlert");
+}
+
+G22_REFLECT(PopUpOverlayAnimation) {
+  t.Field("titleCard", &PopUpOverlayAnimation::titleCard);
+  t.Field("confirmPanel", &PopUpOverlayAnimation::confirmPanel);
+  t.Field("buyOrWatchCard", &PopUpOverlayAnimation::buyOrWatchCard);
+  t.Field("adsAlert", &PopUpOverlayAnimation::adsAlert);
+}
+
+void AdvertOverlayView::Apply() {
+  auto* ads = dynamic_cast<SimulatedAdNetwork*>(GetWorld().GetService<AdNetwork>());
+  bool showing = ads && ads->AdvertShowing();
+  Show(advertScreen, showing);
+  if (showing) {
+    if (Text* t = advertCountdown.Get()) {
+      t->text = "Anúncio: " + std::to_string(static_cast<int>(std::ceil(ads->AdvertSecondsLeft()))) + " s";
+    }
+  }
+  Show(bannerStrip, ads && ads->BannerShown());
+  auto* toast = dynamic_cast<OverlayToast*>(GetWorld().GetService<PlatformToast>());
+  bool toastShown = toast && toast->Visible();
+  Show(toastBox, toastShown);
+  if (toastShown) {
+    if (Text* t = toastText.Get()) t->text = toast->CurrentText();
+  }
+}
+
+void AdvertOverlayView::CloseAdvert() {
+  if (auto* ads = dynamic_cast<SimulatedAdNetwork*>(GetWorld().GetService<AdNetwork>())) ads->CloseAdvert();
+}
+
+G22_REFLECT(AdvertOverlayView) {
+  t.Op("CloseAdvert", &AdvertOverlayView::CloseAdvert);
+  t.Field("advertScreen", &AdvertOverlayView::advertScreen);
+  t.Field("advertCountdown", &AdvertOverlayView::advertCountdown);
+  t.Field("bannerStrip", &AdvertOverlayView::bannerStrip);
+  t.Field("toastBox", &AdvertOverlayView::toastBox);
+  t.Field("toastText", &AdvertOverlayView::toastText);
+  t.Getter("advertShowing", [](const AdvertOverlayView& v) {
+    GameObject* g = v.advertScreen.Get();
+    return g && g->ActiveSelf();
+  });
+}
+
+}  // namespace g22
