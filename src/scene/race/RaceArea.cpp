@@ -1,7 +1,231 @@
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Render.h"
+#include "game/race/StartRaceScript.h"
+#include "game/race/StartRaceScriptAI.h"
+#include "physics/AIDriver.h"
+#include "physics/Colliders.h"
+#include "physics/VehicleController.h"
 #include "scene/Areas.h"
+#include "scene/SceneKit.h"
 
 namespace g22 {
 
-void BuildRaceArea(World& /*w*/) {}
+namespace {
+
+// The circuit is a rectangle of roads around the city's central blocks, driven anticlockwise seen from
+// above; the start and finish line crosses the south road at x = 0.
+constexpr float kHalfLength = 90.0f;  // x extent of the loop's centre line
+constexpr float kHalfWidth = 60.0f;   // z extent
+constexpr float kRoadWidth = 12.0f;
+constexpr int kLaps = 3;
+const Vec3 kGridPlayer{-15.0f, 0.6f, -kHalfWidth - 3.0f};
+const Vec3 kGridOpponent{-15.0f, 0.6f, -kHalfWidth + 3.0f};
+
+Quat FacingEast() { return Quat::LookRotation({1, 0, 0}); }
+
+GameObject& Slab(World& w, GameObject* parent, std::string name, Vec3 position, Vec3 size, Material& material,
+                 bool solid) {
+  GameObject& o = w.CreateObject(std::move(name), parent);
+  o.SetLocalPosition(position);
+  o.SetLocalScale(size);
+  auto& mesh = o.AddComponent<MeshRenderer>();
+  mesh.mesh = "box";
+  mesh.materials = {&material};
+  if (solid) o.AddComponent<BoxCollider>();  // unit box, scaled with the object
+  return o;
+}
+
+void BuildCity(World& w) {
+  Material& grass = w.GetMaterial("CityGrass");
+  grass.color = {0.28f, 0.45f, 0.22f, 1};
+  Material& asphalt = w.GetMaterial("CityAsphalt");
+  asphalt.color = {0.18f, 0.18f, 0.2f, 1};
+  asphalt.smoothness = 0.2f;
+  Material& kerb = w.GetMaterial("CityKerb");
+  kerb.color = {0.85f, 0.85f, 0.8f, 1};
+  std::array<Material*, 3> walls = {&w.GetMaterial("BlockConcrete"), &w.GetMaterial("BlockBrick"),
+                                    &w.GetMaterial("BlockPaint")};
+  walls[0]->color = {0.62f, 0.62f, 0.6f, 1};
+  walls[1]->color = {0.6f, 0.32f, 0.24f, 1};
+  walls[2]->color = {0.86f, 0.78f, 0.55f, 1};
+
+  GameObject& city = w.CreateObject("City");
+  Slab(w, &city, "Ground", {0, -0.5f, 0}, {420, 1, 320}, grass, true);
+
+  GameObject& roads = w.CreateObject("Roads", &city);
+  float outerX = 2 * kHalfLength + kRoadWidth, outerZ = 2 * kHalfWidth + kRoadWidth;
+  Slab(w, &roads, "RoadSouth", {0, 0.01f, -kHalfWidth}, {outerX, 0.02f, kRoadWidth}, asphalt, false);
+  Slab(w, &roads, "RoadNorth", {0, 0.01f, kHalfWidth}, {outerX, 0.02f, kRoadWidth}, asphalt, false);
+  Slab(w, &roads, "RoadEast", {kHalfLength, 0.01f, 0}, {kRoadWidth, 0.02f, outerZ}, asphalt, false);
+  Slab(w, &roads, "RoadWest", {-kHalfLength, 0.01f, 0}, {kRoadWidth, 0.02f, outerZ}, asphalt, false);
+  // A cross street through the middle, outside the race line.
+  Slab(w, &roads, "RoadCentre", {0, 0.01f, 0}, {2 * kHalfLength - kRoadWidth, 0.02f, kRoadWidth}, asphalt, false);
+  Slab(w, &roads, "StartLine", {0, 0.025f, -kHalfWidth}, {1.0f, 0.02f, kRoadWidth}, kerb, false);
+
+  // City blocks: four inside the loop (either side of the cross street) and a row outside each long side.
+  GameObject& blocks = w.CreateObject("Blocks", &city);
+  float innerX = kHalfLength - kRoadWidth / 2 - 4, innerZ = kHalfWidth - kRoadWidth / 2 - 4;
+  float bw = innerX - 6, bd = innerZ - kRoadWidth / 2 - 4;
+  int n = 0;
+  for (float sx : {-1.0f, 1.0f}) {
+    for (float sz : {-1.0f, 1.0f}) {
+      float h = 10.0f + 6.0f * static_cast<float>(n % 3);
+      Slab(w, &blocks, "Block" + std::to_string(n), {sx * (bw / 2 + 3), h / 2, sz * (kRoadWidth / 2 + 2 + bd / 2)},
+           {bw, h, bd}, *walls[static_cast<size_t>(n) % walls.size()], true);
+      ++n;
+    }
+  }
+  for (float sz : {-1.0f, 1.0f}) {
+    for (int i = 0; i < 5; ++i) {
+      float x = -80.0f + 40.0f * static_cast<float>(i);
+      float h = 8.0f + 4.0f * static_cast<float>((i + n) % 4);
+      Slab(w, &blocks, "Block" + std::to_string(n), {x, h / 2, sz * (kHalfWidth + kRoadWidth / 2 + 14)},
+           {30, h, 18}, *walls[static_cast<size_t>(n) % walls.size()], true);
+      ++n;
+    }
+  }
+}
+
+void BuildWaypoints(World& w) {
+  GameObject& root = w.CreateObject("Waypoints");
+  const std::vector<Vec3> points = {
+      {40, 0, -kHalfWidth},          {kHalfLength, 0, -kHalfWidth}, {kHalfLength, 0, 0},
+      {kHalfLength, 0, kHalfWidth},  {0, 0, kHalfWidth},            {-kHalfLength, 0, kHalfWidth},
+      {-kHalfLength, 0, 0},          {-kHalfLength, 0, -kHalfWidth}, {-40, 0, -kHalfWidth},
+  };
+  for (size_t i = 0; i < points.size(); ++i) {
+    GameObject& p = w.CreateObject("Waypoint" + std::to_string(i), &root);
+    p.SetLocalPosition(points[i]);
+  }
+}
+
+std::vector<ObjectRef> CircuitWaypoints(World& w) {
+  std::vector<ObjectRef> out;
+  if (GameObject* root = w.FindAny("Waypoints")) {
+    for (GameObject* p : root->Children()) out.push_back(p);
+  }
+  return out;
+}
+
+// One opponent model: a complete drivable car driven by the AI, hidden until a race copies it.
+GameObject& BuildOpponent(World& w, const std::string& name, const std::string& model) {
+  GameObject& car = w.CreateObject(name);
+  car.SetTag("AI Car");
+  car.SetActive(false);
+  car.SetWorldPosition(kGridOpponent);
+  car.SetWorldRotation(FacingEast());
+  auto& body = car.AddComponent<RigidBody>();
+  body.mass = 1200.0f;
+  body.drag = 0.05f;
+  auto& box = car.AddComponent<BoxCollider>();
+  box.center = {0, 0.7f, 0};
+  box.size = {1.8f, 1.4f, 4.3f};
+  auto& vehicle = car.AddComponent<VehicleController>();
+  vehicle.driver = Driver::AI;
+  auto& driver = car.AddComponent<AIDriver>();
+  driver.waypoints = CircuitWaypoints(w);
+  auto& mesh = car.AddComponent<MeshRenderer>();
+  mesh.mesh = "car:" + model;
+  mesh.materials = {&w.GetMaterial("OponentPaint")};
+
+  GameObject& detector = w.CreateObject("LapDetector", &car);
+  detector.SetTag("LapDetector");
+  detector.SetLocalPosition({0, 0.7f, 1.6f});
+  auto& probe = detector.AddComponent<BoxCollider>();
+  probe.size = {1.0f, 1.0f, 1.0f};
+  probe.solid = false;
+  auto& tracker = detector.AddComponent<StartRaceScriptAI>();
+  tracker.numeroDeVoltas = kLaps;
+  tracker.rachaZone = w.FindAny("RachaZone");
+  return car;
+}
+
+void BuildRaceUi(World& w, StartRaceScript& race) {
+  using namespace kit;
+  GameObject& canvas = Need(w, "Canvas");
+
+  GameObject& lapVisor = Rect(w, &canvas, "lapVisor", {0.78f, 0.86f, 0}, {0.98f, 0.98f, 0});
+  AddImage(lapVisor, Color{0, 0, 0, 0.55f});
+  GameObject& lapCount = Fill(w, &lapVisor, "lapCount");
+  race.lapVisor = &lapVisor;
+  race.lapCount = &AddText(lapCount, "1/3", 64, Color::Yellow());
+
+  GameObject& panel = Box(w, &canvas, "panelRace", {0, 0, 0}, {900, 420, 0});
+  AddImage(panel, Color{0.05f, 0.06f, 0.1f, 0.9f});
+  GameObject& question = Box(w, &panel, "panelRaceText", {0, 90, 0}, {860, 160, 0});
+  AddText(question, "Tirar um racha de 3 voltas?", 56, Color::Yellow());
+  AddButton(w, &panel, "IWannaRacha", "SIM", {-200, -100, 0}, {320, 120, 0}, &race, "IWannaRacha");
+  AddButton(w, &panel, "IDontWannaRacha", "NÃO", {200, -100, 0}, {320, 120, 0}, &race, "IDontWannaRacha");
+  race.panelRace = &panel;
+
+  GameObject& counter = Fill(w, &canvas, "Counter");
+  GameObject& counterText = Box(w, &counter, "counterText", {0, 80, 0}, {1600, 400, 0});
+  race.Counter = &counter;
+  race.counterText = &AddText(counterText, "", 160, Color::Yellow());
+
+  GameObject& prize = Box(w, &canvas, "prizeInfoText", {0, -170, 0}, {900, 120, 0});
+  AddText(prize, "", 80, Color::Yellow());
+  race.prizeInfoText = &prize;
+  GameObject& money = Box(w, &canvas, "moneyGot", {-420, -170, 0}, {110, 110, 0});
+  AddImage(money, Color::White(), "icon_money");
+  race.moneyGot = &money;
+
+  GameObject& bk = Fill(w, &canvas, "BkLoadingIndicator");
+  AddImage(bk, Color{0, 0, 0, 0.6f});
+  race.BkLoadingIndicator = &bk;
+  GameObject& loading = Box(w, &canvas, "loadingIndicator", {0, -380, 0}, {600, 100, 0});
+  AddText(loading, "Carregando...", 48);
+  race.loadingIndicator = &loading;
+
+  // The fade covers everything, so it is the canvas's last child (the online area keeps it there).
+  GameObject& fade = Fill(w, &canvas, "imagBK");
+  Image& fadeImage = AddImage(fade, Color::Clear(), "");
+  fadeImage.raycastTarget = false;
+  race.imagBK = &fadeImage;
+
+  // Shown only during a race; hidden from the first frame rather than one frame later when the race starts.
+  for (GameObject* o : {&lapVisor, &panel, &counter, &prize, &money, &bk, &loading}) o->SetActive(false);
+}
+
+}  // namespace
+
+void BuildRaceArea(World& w) {
+  BuildCity(w);
+  BuildWaypoints(w);
+
+  GameObject& zone = w.CreateObject("RachaZone");
+  zone.SetTag("zona_racha");
+  zone.SetWorldPosition({0, 1.5f, -kHalfWidth});
+  auto& volume = zone.AddComponent<BoxCollider>();
+  volume.isTrigger = true;
+  volume.size = {2.0f, 3.0f, kRoadWidth};
+  auto& race = zone.AddComponent<StartRaceScript>();
+  race.numeroDeVoltas = kLaps;
+
+  GameObject& pos01 = w.CreateObject("pos01");
+  pos01.SetWorldPosition(kGridPlayer);
+  pos01.SetWorldRotation(FacingEast());
+  GameObject& pos02 = w.CreateObject("pos02");
+  pos02.SetWorldPosition(kGridOpponent);
+  pos02.SetWorldRotation(FacingEast());
+  race.pos01 = &pos01;
+  race.pos02 = &pos02;
+
+  Material& paint = w.GetMaterial("OponentPaint");
+  paint.color = {0, 0, 1, 1};
+  race.oponentColor = &paint;
+  for (auto [name, model] : {std::pair{"AICarOpala", "opala"}, std::pair{"AICarCivic", "civic"},
+                             std::pair{"AICarMaverick", "maverick"}}) {
+    std::string n = name, m = model;
+    GameObject& car = w.BuildTemplateObject([n, m](World& world) -> GameObject& { return BuildOpponent(world, n, m); });
+    race.carAIInventory.push_back(&car);
+  }
+
+  BuildRaceUi(w, race);
+  if (GameObject* pause = w.FindAny("mobileButton")) race.pauseMenu = pause->GetComponent<Button>();
+}
 
 }  // namespace g22
