@@ -75,12 +75,20 @@ float AIDriver::TargetSpeedKmh() const {
 void AIDriver::FixedUpdate() {
   auto* vehicle = Object().GetComponent<VehicleController>();
   if (vehicle == nullptr || waypoints.empty()) return;
+  GameObject& car = Object();
+  auto* body = car.GetComponent<RigidBody>();
+  bool model = VehicleHasDrivingModel();
   if (!driving) {
     vehicle->throttleInput = vehicle->steerInput = 0;
     vehicle->brakeInput = 1;
+    if (!model && body != nullptr && !body->kinematic) {
+      Vec3 flat = Flat(body->velocity);
+      float speed = std::max(0.0f, flat.Length() - 2.0f * fallbackAcceleration * World::kFixedStep);
+      body->velocity = (flat.Length() > 1e-4f ? flat.Normalized() * speed : Vec3{}) + Vec3{0, body->velocity.y, 0};
+      vehicle->speedKmh = speed * 3.6f;
+    }
     return;
   }
-  GameObject& car = Object();
   for (size_t guard = 0; guard < waypoints.size(); ++guard) {
     GameObject* wp = Waypoint(currentWaypoint);
     if (wp == nullptr) {
@@ -97,8 +105,6 @@ void AIDriver::FixedUpdate() {
   Vec3 local = car.InverseTransformPoint(target);
   float heading = std::atan2(local.x, local.z) * kRad2Deg;
   float steer = std::clamp(heading / maxSteerAngle, -1.0f, 1.0f);
-  auto* body = car.GetComponent<RigidBody>();
-  bool model = VehicleHasDrivingModel();
   float speed = model || body == nullptr ? vehicle->speedKmh : Flat(body->velocity).Length() * 3.6f;
   float wanted = TargetSpeedKmh();
   // Pointing well away from the waypoint (just after a corner): slow down so the car can turn in.

@@ -1,0 +1,115 @@
+// Whole races decided by driving: the player's car is driven round the circuit by an AI driver of its own.
+#include "RaceFixture.h"
+
+namespace g22::test {
+namespace {
+
+struct RaceRecord {
+  std::vector<std::string> lapTexts;  // every change of the lap display
+  std::vector<double> lapTimes;       // game time of each change, from the grid
+  std::string result;
+  bool opponentFinishedFirst = false;
+  int prize = 0;
+};
+
+class DrivenRaceTest : public RaceTest {
+ protected:
+  // Puts the player's car on the south road before the line, driven by its own AI driver toward the zone.
+  AIDriver& DrivePlayer() {
+    GameObject& car = Player();
+    car.SetWorldPosition({-70, 0.6f, -60});
+    car.SetWorldRotation(Quat::LookRotation({1, 0, 0}));
+    car.GetComponent<VehicleController>()->driver = Driver::AI;
+    auto* driver = car.GetComponent<AIDriver>();
+    if (driver == nullptr) driver = &car.AddComponent<AIDriver>();
+    driver->waypoints.clear();
+    for (GameObject* p : W().FindAny("Waypoints")->Children()) driver->waypoints.push_back(p);
+    driver->ResetProgress();
+    driver->currentWaypoint = static_cast<int>(driver->waypoints.size()) - 1;
+    return *driver;
+  }
+
+  // Drives into the zone, accepts, and races until the result; `playerTopSpeed` > 0 slows the player down
+  // after the grid (the opponent keeps the speed it was given from the player's car).
+  RaceRecord Race(float playerTopSpeed = 0) {
+    RaceRecord rec;
+    AIDriver& driver = DrivePlayer();
+    int money = HasWallet() ? Money() : 0;
+    for (int i = 0; i < 60 * 20 && !Shown(RaceTest::Race().panelRace); ++i) h.Step();
+    EXPECT_TRUE(Shown(RaceTest::Race().panelRace)) << "the car never reached the zone";
+    h.Press("IWannaRacha");
+    for (int i = 0; i < 60 * 8 && !RaceTest::Race().raceStarted; ++i) h.Step();
+    EXPECT_TRUE(RaceTest::Race().raceStarted);
+    // On the grid the player's driver starts its lap from the first waypoint, like the opponent's.
+    driver.ResetProgress();
+    if (playerTopSpeed > 0) Player().GetComponent<VehicleController>()->maxSpeed = playerTopSpeed;
+    double gridAt = W().GameTime();
+    int passes = 0;
+    for (int i = 0; i < 60 * 400; ++i) {
+      h.Step();
+      StartRaceScript& r = RaceTest::Race();
+      int now = r.raceStarted ? r.lapNumber + (LapText().empty() ? 1 : 0) : passes;
+      if (now != passes) {
+        passes = now;
+        rec.lapTexts.push_back(LapText());
+        rec.lapTimes.push_back(W().GameTime() - gridAt);
+      }
+      if (r.raceAlreadyFinished && rec.result.empty() && CounterText().rfind("Voce", 0) != 0) {
+        rec.opponentFinishedFirst = true;
+      }
+      if (CounterText().rfind("Voce", 0) == 0) {
+        rec.result = CounterText();
+        break;
+      }
+    }
+    if (HasWallet()) rec.prize = Money() - money;
+    return rec;
+  }
+};
+
+const std::vector<std::string> kLapTexts = {"1/3", "2/3", "Volta Final", ""};
+
+TEST_F(DrivenRaceTest, TheFasterPlayerWinsOnTheRoad) {
+  RaceRecord rec = Race();
+  EXPECT_EQ(rec.lapTexts, kLapTexts);
+  EXPECT_EQ(rec.result, "Voce Ganhou");
+  EXPECT_FALSE(rec.opponentFinishedFirst);
+  if (HasWallet()) {
+    EXPECT_EQ(rec.prize, 8000);
+  }
+  // Three full laps of about 600 m each, at most at the top speed.
+  ASSERT_EQ(rec.lapTimes.size(), 4u);
+  EXPECT_GT(rec.lapTimes[3] - rec.lapTimes[0], 3 * 600.0 / (180 / 3.6));
+  ObjectRef opp = Opponent();
+  EXPECT_TRUE(opp);
+  h.RunFor(1.4);
+  EXPECT_FALSE(opp);
+  EXPECT_FALSE(RaceTest::Race().raceStarted);
+}
+
+TEST_F(DrivenRaceTest, ASlowPlayerLosesToTheOpponent) {
+  RaceRecord rec = Race(90.0f);
+  EXPECT_EQ(rec.lapTexts, kLapTexts);
+  EXPECT_TRUE(rec.opponentFinishedFirst);
+  EXPECT_EQ(rec.result, "Voce Perdeu");
+  EXPECT_EQ(RaceTest::Race().counterText->color, Color::Red());
+  if (HasWallet()) {
+    EXPECT_EQ(rec.prize, 1000);
+  }
+  EXPECT_EQ(W().FindWithTag("AI Car"), nullptr) << "the opponent left 3.3 s after its finish";
+}
+
+TEST_F(DrivenRaceTest, SameSeedGivesTheSameLapTimes) {
+  h.Cmd("seed 7");
+  RaceRecord first = Race();
+  ASSERT_EQ(first.lapTimes.size(), 4u);
+  h.Restart();
+  h.RunFor(1.0);
+  h.Cmd("seed 7");
+  RaceRecord second = Race();
+  EXPECT_EQ(second.lapTimes, first.lapTimes);
+  EXPECT_EQ(second.result, first.result);
+}
+
+}  // namespace
+}  // namespace g22::test
