@@ -1,5 +1,6 @@
-// garagem22: the game. `--headless --script FILE` runs an automation script against the game without a window.
+// garagem22: the game in a window; `--headless --script FILE` runs an automation script without one.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,11 @@
 
 #include "engine/Platform.h"
 #include "scene/Session.h"
+#if G22_HAVE_GL
+#include <SDL.h>
+
+#include "app/FrontEnd.h"
+#endif
 
 namespace {
 
@@ -15,7 +21,8 @@ void PrintUsage() {
   std::printf(
       "usage: garagem22 [--headless] [--script FILE] [--data-dir DIR] [--set NAME=VALUE]... [--help]\n"
       "  --headless         run without a window (the automation console's mode)\n"
-      "  --script FILE      run an automation script; exit 0 when every line held, 1 at the first\n"
+      "  --script FILE      run an automation script (in the window unless --headless); exit 0 when\n"
+      "                     every line held, 1 at the first\n"
       "                     failure (with its line number), 2 when the script does not parse\n"
       "  --data-dir DIR     where the save, the log and the config live\n"
       "                     (default $XDG_DATA_HOME/garagem22, else ~/.local/share/garagem22)\n"
@@ -34,6 +41,9 @@ bool ReadFile(const std::string& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if G22_HAVE_GL
+  const uint64_t startCounter = SDL_GetPerformanceCounter();
+#endif
   bool headless = false;
   std::string script;
   std::string dataDir;
@@ -73,6 +83,9 @@ int main(int argc, char** argv) {
 
   g22::SessionOptions opt;
   opt.dataDir = dataDir;
+#if G22_HAVE_GL
+  opt.defineSettings = g22::app::DefineFrontEndSettings;
+#endif
   g22::Session session(opt);
   for (const auto& [k, v] : sets) {
     std::string error;
@@ -81,13 +94,55 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  (void)headless;
-  if (script.empty()) {
-    std::fprintf(stderr, "no window front end in this build yet: use --headless --script FILE\n");
-    return 2;
+
+  if (headless) {
+    if (script.empty()) {
+      std::fprintf(stderr, "--headless needs --script FILE\n");
+      return 2;
+    }
+    // Scripts written for the window still run here: a screenshot has nothing to picture, so it only says so.
+    session.GetConsole().AddCommand("screenshot", 1, 1, [](g22::Console&, const std::vector<g22::Token>& args) {
+      std::fprintf(stderr, "screenshot %s: no window in --headless, nothing written\n", args[0].text.c_str());
+      return g22::Console::Result{};
+    });
+    std::string report;
+    int rc = session.GetConsole().RunScript(text, script, &report);
+    std::fputs(report.c_str(), rc == 0 ? stdout : stderr);
+    return rc;
   }
-  std::string report;
-  int rc = session.GetConsole().RunScript(text, script, &report);
-  std::fputs(report.c_str(), rc == 0 ? stdout : stderr);
+
+#if G22_HAVE_GL
+  g22::app::FrontEnd front(session);
+  front.MarkProcessStart(startCounter);
+  std::string error;
+  if (!front.Init(&error)) {
+    std::fprintf(stderr, "garagem22: %s\n", error.c_str());
+    return 1;
+  }
+  int rc = 0;
+  if (!script.empty()) {
+    // Each frame the script runs is also drawn, so the player's view can be checked by eye or by screenshot.
+    session.afterFrame = [&front](g22::World&) {
+      front.PumpEvents(false);
+      front.Render();
+      front.Present();
+    };
+    std::string report;
+    rc = session.GetConsole().RunScript(text, script, &report);
+    session.afterFrame = nullptr;
+    std::fputs(report.c_str(), rc == 0 ? stdout : stderr);
+  } else {
+    rc = front.Run();
+  }
+  const g22::app::FrameTimes& t = front.Times();
+  if (std::getenv("G22_FRAME_STATS") != nullptr && t.frames > 0) {
+    std::fprintf(stderr, "first frame %.1f ms after start; %ld frames, %.2f ms CPU per frame\n", t.startToFirstFrameMs,
+                 t.frames, t.cpuMsSum / static_cast<double>(t.frames));
+  }
+  front.Shutdown();
   return rc;
+#else
+  std::fprintf(stderr, "this build has no window front end: use --headless --script FILE\n");
+  return 1;
+#endif
 }

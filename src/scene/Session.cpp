@@ -27,6 +27,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)), nextSee
   }
   log_->SetEcho(options_.echoLog);
   DefineGameSettings(settings_);
+  if (options_.defineSettings) options_.defineSettings(settings_);
   if (!options_.dataDir.empty()) {
     std::vector<std::string> errors;
     std::string cfg = options_.dataDir + "/garagem22.cfg";

@@ -22,6 +22,8 @@ struct SessionOptions {
   World::SceneBuilder sceneBuilder;
   // Runs after a world is made and before its scene is built (extra services, test hooks).
   std::function<void(World&)> onWorldCreated;
+  // Defines the front end's own console variables before the config file is read.
+  std::function<void(Settings&)> defineSettings;
 };
 
 class Session : public ConsoleHost {

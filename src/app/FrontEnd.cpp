@@ -1,0 +1,349 @@
+#include "app/FrontEnd.h"
+
+#include <GL/glew.h>
+#include <stb_image_write.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Settings.h"
+#include "engine/World.h"
+#include "scene/Session.h"
+
+namespace g22::app {
+
+namespace {
+
+// SDL keys to the input model's canonical names; keys not listed are passed by their lower-case SDL name.
+std::string KeyName(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_UP: return "up";
+    case SDLK_DOWN: return "down";
+    case SDLK_LEFT: return "left";
+    case SDLK_RIGHT: return "right";
+    case SDLK_SPACE: return "space";
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return "shift";
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return "ctrl";
+    case SDLK_ESCAPE: return "escape";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "enter";
+    case SDLK_BACKSPACE: return "backspace";
+    case SDLK_TAB: return "tab";
+    default: break;
+  }
+  if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('a' + (k - SDLK_a)));
+  if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return "f" + std::to_string(1 + (k - SDLK_F1));
+  std::string n = SDL_GetKeyName(k);
+  for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return n;
+}
+
+int MouseIndex(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1; }
+
+void InvokeController(World& world, const char* op) {
+  if (auto* gc = world.GetInstanceByName("GameController")) gc->Invoke(op);
+}
+
+}  // namespace
+
+void DefineFrontEndSettings(Settings& s) {
+  s.Define("r_width", Settings::Type::Int, "1280", "window width in pixels", 320, 16384);
+  s.Define("r_height", Settings::Type::Int, "720", "window height in pixels", 240, 16384);
+  s.Define("r_fullscreen", Settings::Type::Bool, "0", "fill the desktop instead of a window");
+  s.Define("r_vsync", Settings::Type::Bool, "1", "wait for the display's refresh before showing a frame");
+}
+
+FrontEnd::~FrontEnd() { Shutdown(); }
+
+bool FrontEnd::Init(std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *error = std::string("cannot open a window (no display? use --headless): ") + SDL_GetError();
+    return false;
+  }
+  sdlVideo_ = true;
+  // SDL falls back to an invisible driver when there is no display; only take that when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::string(driver) == "offscreen" || std::string(driver) == "dummy") &&
+      (asked == nullptr || std::string(asked) != driver)) {
+    *error = "no display to open a window on (set DISPLAY, or run with --headless)";
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Settings& st = session_.GetSettings();
+  width_ = st.GetInt("r_width");
+  height_ = st.GetInt("r_height");
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+  if (st.GetBool("r_fullscreen")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Garagem 22", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
+  if (window_ == nullptr) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  gl_ = SDL_GL_CreateContext(window_);
+  if (gl_ == nullptr) {
+    *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    return false;
+  }
+  glewExperimental = GL_TRUE;
+  GLenum glewRc = glewInit();
+  // Without GLX (an EGL-only driver) GLEW reports "no GLX display" but has loaded the GL functions.
+  if (glewRc != GLEW_OK && glGenVertexArrays == nullptr) {
+    *error = std::string("cannot load OpenGL functions: ") + reinterpret_cast<const char*>(glewGetErrorString(glewRc));
+    return false;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
+  settingsVersion_ = st.Version();
+  SDL_GL_GetDrawableSize(window_, &width_, &height_);
+  if (!scene_.Init(error) || !ui_.Init(error)) return false;
+  audio_.Init();
+  session_.GetConsole().AddCommand("screenshot", 1, 1, [this](Console&, const std::vector<Token>& args) {
+    Console::Result r;
+    std::string err;
+    if (!Screenshot(args[0].text, &err)) {
+      r.ok = false;
+      r.message = err;
+    }
+    return r;
+  });
+  return true;
+}
+
+void FrontEnd::Shutdown() {
+  if (gl_ != nullptr) {
+    scene_.Shutdown();
+    ui_.Shutdown();
+    SDL_GL_DeleteContext(gl_);
+    gl_ = nullptr;
+  }
+  audio_.Shutdown();
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  sdlVideo_ = false;
+}
+
+void FrontEnd::ApplyWindowSettings() {
+  Settings& st = session_.GetSettings();
+  if (st.Version() == settingsVersion_) return;
+  settingsVersion_ = st.Version();
+  SDL_SetWindowFullscreen(window_, st.GetBool("r_fullscreen") ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!st.GetBool("r_fullscreen")) SDL_SetWindowSize(window_, st.GetInt("r_width"), st.GetInt("r_height"));
+  SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
+  SDL_GL_GetDrawableSize(window_, &width_, &height_);
+}
+
+void FrontEnd::OnClose() {
+  // Closing the window is leaving the game: the controller saves the wallet on its way out.
+  InvokeController(session_.CurrentWorld(), "ExitGame");
+  closeRequested_ = true;
+}
+
+void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
+  World& world = session_.CurrentWorld();
+  Input& in = world.GetInput();
+  switch (e.type) {
+    case SDL_QUIT:
+      OnClose();
+      return;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SDL_GL_GetDrawableSize(window_, &width_, &height_);
+      return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      SDL_Keycode k = e.key.keysym.sym;
+      bool down = e.type == SDL_KEYDOWN;
+      if (down && !e.key.repeat && (k == SDLK_F1 || k == SDLK_BACKQUOTE)) {
+        consoleOpen_ = !consoleOpen_;
+        consoleOpen_ ? SDL_StartTextInput() : SDL_StopTextInput();
+        return;
+      }
+      if (down && !e.key.repeat && k == SDLK_F12) {
+        std::string err;
+        std::string path = "garagem22-" + std::to_string(SDL_GetTicks()) + ".png";
+        if (Screenshot(path, &err)) consoleReply_ = "saved " + path;
+        else consoleReply_ = err;
+        std::fprintf(stderr, "%s\n", consoleReply_.c_str());
+        return;
+      }
+      if (consoleOpen_) {
+        if (!down) return;
+        if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+          Console::Result r = session_.GetConsole().ExecuteLine(consoleLine_);
+          consoleReply_ = (r.ok ? "" : "error: ") + r.message;
+          consoleLine_.clear();
+        } else if (k == SDLK_BACKSPACE && !consoleLine_.empty()) {
+          // Drop one whole UTF-8 character.
+          do consoleLine_.pop_back();
+          while (!consoleLine_.empty() && (static_cast<unsigned char>(consoleLine_.back()) & 0xC0) == 0x80);
+        } else if (k == SDLK_ESCAPE) {
+          consoleOpen_ = false;
+          SDL_StopTextInput();
+        }
+        return;
+      }
+      if (InputField* f = focused_.Get(); f && down) {
+        if (k == SDLK_BACKSPACE && !f->text.empty()) {
+          std::string t = f->text;
+          do t.pop_back();
+          while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80);
+          f->SetText(t);
+          return;
+        }
+        if (k == SDLK_RETURN || k == SDLK_ESCAPE) {
+          f->focused = false;
+          focused_ = Ref<InputField>();
+          SDL_StopTextInput();
+          return;
+        }
+      }
+      if (!driveInput || e.key.repeat) return;
+      std::string name = KeyName(k);
+      in.SetKey(name, down);
+      if (down && k == SDLK_ESCAPE) InvokeController(world, "PauseGame");
+      return;
+    }
+    case SDL_TEXTINPUT:
+      if (consoleOpen_) {
+        if (std::string(e.text.text) != "`") consoleLine_ += e.text.text;
+      } else if (InputField* f = focused_.Get()) {
+        std::string t = f->text + e.text.text;
+        if (f->characterLimit <= 0 || static_cast<int>(DecodeUtf8(t).size()) <= f->characterLimit) f->SetText(t);
+      }
+      return;
+    case SDL_MOUSEMOTION:
+      if (!driveInput) return;
+      mouseDx_ += static_cast<float>(e.motion.xrel);
+      mouseDy_ -= static_cast<float>(e.motion.yrel);
+      in.SetPointer({static_cast<float>(e.motion.x), static_cast<float>(height_ - 1 - e.motion.y), 0});
+      return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (!driveInput) return;
+      int b = MouseIndex(e.button.button);
+      Vec3 p{static_cast<float>(e.button.x), static_cast<float>(height_ - 1 - e.button.y), 0};
+      in.SetPointer(p);
+      if (b >= 0) in.SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+      if (b != 0) return;
+      UiRenderer::Hit hit = ui_.HitTest(world, p, width_, height_);
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        pressed_ = hit.button;
+        if (InputField* old = focused_.Get(); old && old != hit.field) old->focused = false;
+        focused_ = hit.field;
+        if (hit.field) {
+          hit.field->focused = true;
+          SDL_StartTextInput();
+        }
+      } else {
+        // A click is a press and a release on the same button, as players expect.
+        Button* was = pressed_.Get();
+        pressed_ = Ref<Button>();
+        if (was != nullptr && was == hit.button && was->interactable) was->Click();
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void FrontEnd::PumpEvents(bool driveInput) {
+  SDL_Event e;
+  mouseDx_ = mouseDy_ = 0;
+  while (SDL_PollEvent(&e)) HandleEvent(e, driveInput);
+  ApplyWindowSettings();
+  if (driveInput) {
+    Input& in = session_.CurrentWorld().GetInput();
+    // Mouse axes in the units game code was tuned for: a tenth of a pixel of motion per frame.
+    in.SetAxis("Mouse X", mouseDx_ * 0.1f);
+    in.SetAxis("Mouse Y", mouseDy_ * 0.1f);
+    in.SetScreenSize(static_cast<float>(width_), static_cast<float>(height_));
+  }
+}
+
+void FrontEnd::DrawConsole() {
+  if (!consoleOpen_ && consoleReply_.empty()) return;
+  float px = 22;
+  if (consoleOpen_) {
+    ui_.DrawOverlayRect(0, static_cast<float>(height_) - 64, static_cast<float>(width_), 64, {0, 0, 0, 0.7f}, width_,
+                        height_);
+    ui_.DrawOverlayText("> " + consoleLine_ + "_", 10, static_cast<float>(height_) - 32, px, Color::White(), width_,
+                        height_);
+    if (!consoleReply_.empty())
+      ui_.DrawOverlayText(consoleReply_, 10, static_cast<float>(height_) - 60, px * 0.8f, {1, 0.85f, 0.4f, 1}, width_,
+                          height_);
+  }
+}
+
+void FrontEnd::Render() {
+  World& world = session_.CurrentWorld();
+  scene_.Draw(world, width_, height_);
+  ui_.Draw(world, width_, height_);
+  DrawConsole();
+  audio_.Mix(world);
+}
+
+void FrontEnd::Present() {
+  SDL_GL_SwapWindow(window_);
+  if (times_.startToFirstFrameMs < 0 && processStart_ != 0) {
+    times_.startToFirstFrameMs =
+        1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - processStart_) / SDL_GetPerformanceFrequency();
+  }
+}
+
+bool FrontEnd::Screenshot(const std::string& path, std::string* error) {
+  Render();
+  glFinish();
+  std::vector<unsigned char> rgb(static_cast<size_t>(width_) * height_ * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  // GL rows start at the bottom; PNG rows at the top.
+  stbi_flip_vertically_on_write(1);
+  if (stbi_write_png(path.c_str(), width_, height_, 3, rgb.data(), width_ * 3) == 0) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+int FrontEnd::Run() {
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  while (!closeRequested_) {
+    auto frameStart = Clock::now();
+    double dt = std::chrono::duration<double>(frameStart - last).count();
+    last = frameStart;
+    PumpEvents(true);
+    if (closeRequested_) break;
+    World& world = session_.CurrentWorld();
+    world.Tick(dt);
+    if (session_.CurrentWorld().QuitRequested()) break;
+    Render();
+    auto cpuEnd = Clock::now();
+    times_.cpuMsSum += std::chrono::duration<double, std::milli>(cpuEnd - frameStart).count();
+    ++times_.frames;
+    Present();
+    int fps = session_.CurrentWorld().TargetFrameRate();
+    if (fps <= 0) fps = 60;
+    if (!session_.GetSettings().GetBool("r_vsync") || SDL_GL_GetSwapInterval() == 0) {
+      auto next = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      std::this_thread::sleep_until(next);
+    }
+  }
+  return 0;
+}
+
+}  // namespace g22::app

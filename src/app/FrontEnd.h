@@ -1,0 +1,77 @@
+// The desktop front end: SDL window with a GL 3.3 context, input mapping, drawing, sound, console and screenshots.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "app/AudioOut.h"
+#include "app/SceneRenderer.h"
+#include "app/UiRenderer.h"
+#include "engine/Ui.h"
+
+namespace g22 {
+class Session;
+class Settings;
+class World;
+}
+
+namespace g22::app {
+
+// The window's console variables: r_width, r_height, r_fullscreen, r_vsync.
+void DefineFrontEndSettings(Settings& settings);
+
+struct FrameTimes {
+  double startToFirstFrameMs = -1;
+  double cpuMsSum = 0;
+  long frames = 0;
+};
+
+class FrontEnd {
+ public:
+  explicit FrontEnd(Session& session) : session_(session) {}
+  ~FrontEnd();
+  // Opens the window; false with a message when there is no display or no GL 3.3.
+  bool Init(std::string* error);
+  void Shutdown();
+  // The interactive loop until the window closes or the game quits; the process exit code.
+  int Run();
+  // Draws the current frame of the session's world into the back buffer.
+  void Render();
+  void Present();
+  // Handles pending window events; `driveInput` false leaves the world's input to a script.
+  void PumpEvents(bool driveInput);
+  // Renders the current frame and writes it as a PNG; false with a message.
+  bool Screenshot(const std::string& path, std::string* error);
+  bool CloseRequested() const { return closeRequested_; }
+  const FrameTimes& Times() const { return times_; }
+  void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
+
+ private:
+  void HandleEvent(const SDL_Event& e, bool driveInput);
+  void OnClose();
+  void ApplyWindowSettings();
+  void DrawConsole();
+
+  Session& session_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  SceneRenderer scene_;
+  UiRenderer ui_;
+  AudioOut audio_;
+  int width_ = 1280, height_ = 720;
+  bool closeRequested_ = false;
+  bool consoleOpen_ = false;
+  std::string consoleLine_;
+  std::string consoleReply_;
+  float mouseDx_ = 0, mouseDy_ = 0;
+  Ref<Button> pressed_;
+  Ref<InputField> focused_;
+  uint64_t settingsVersion_ = 0;
+  uint64_t processStart_ = 0;
+  FrameTimes times_;
+  bool sdlVideo_ = false;
+};
+
+}  // namespace g22::app

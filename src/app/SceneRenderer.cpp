@@ -1,0 +1,179 @@
+#include "app/SceneRenderer.h"
+
+#include <cstddef>
+
+#include "app/Gl.h"
+#include "app/Meshes.h"
+#include "engine/GameObject.h"
+#include "engine/Render.h"
+#include "engine/World.h"
+
+namespace g22::app {
+
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location=0) in vec3 aPos;
+layout(location=1) in vec3 aNormal;
+layout(location=2) in vec3 aColor;
+layout(location=3) in float aPaint;
+layout(location=4) in mat4 iModel;
+layout(location=8) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vColor;
+out float vHeight;
+void main() {
+  vec4 wp = iModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * wp;
+  vNormal = normalize(mat3(iModel) * aNormal);
+  vColor = mix(aColor, iColor.rgb, aPaint);
+  // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
+  vHeight = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vColor;
+in float vHeight;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+out vec4 outColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * vHeight;
+  vec3 c = vColor * (ambient + uLightColor * diffuse);
+  outColor = vec4(pow(c, vec3(1.0 / 1.15)), 1.0);
+}
+)";
+
+}  // namespace
+
+bool SceneRenderer::Init(std::string* error) {
+  program_ = BuildProgram(kVertex, kFragment, error);
+  if (program_ == 0) return false;
+  viewProjLoc_ = glGetUniformLocation(program_, "uViewProj");
+  lightDirLoc_ = glGetUniformLocation(program_, "uLightDir");
+  lightColLoc_ = glGetUniformLocation(program_, "uLightColor");
+  skyLoc_ = glGetUniformLocation(program_, "uSky");
+  groundLoc_ = glGetUniformLocation(program_, "uGround");
+  glGenBuffers(1, &instanceVbo_);
+  return true;
+}
+
+void SceneRenderer::Shutdown() {
+  for (auto& [name, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+  }
+  meshes_.clear();
+  if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+  if (program_) glDeleteProgram(program_);
+  instanceVbo_ = program_ = 0;
+}
+
+SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
+  auto it = meshes_.find(name);
+  if (it != meshes_.end()) return it->second;
+  MeshData data = BuildMesh(name);
+  GpuMesh m;
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+               data.vertices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(MeshVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, px)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, paint)));
+  // Per-instance model matrix and colour come from the shared instance buffer.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  for (int c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(4 + c);
+    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(offsetof(Instance, model) + sizeof(float) * 4 * c));
+    glVertexAttribDivisor(4 + c, 1);
+  }
+  glEnableVertexAttribArray(8);
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, color)));
+  glVertexAttribDivisor(8, 1);
+  glBindVertexArray(0);
+  m.count = static_cast<GLsizei>(data.vertices.size());
+  return meshes_.emplace(name, m).first->second;
+}
+
+int SceneRenderer::Draw(World& world, int width, int height) {
+  Camera* cam = MainCamera(world);
+  Color bg = cam ? cam->background : Color{0.1f, 0.1f, 0.12f, 1};
+  glViewport(0, 0, width, height);
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (cam == nullptr || width <= 0 || height <= 0) return 0;
+
+  for (auto& [name, list] : batches_) list.clear();
+  Vec3 lightDir = Vec3{0.35f, -0.8f, 0.45f}.Normalized();
+  Color lightCol{0.85f, 0.82f, 0.75f, 1};
+  bool haveLight = false;
+  for (GameObject* o : world.AllObjects()) {
+    if (!o->ActiveInHierarchy()) continue;
+    if (!haveLight) {
+      if (auto* l = o->GetComponent<Light>(); l && l->IsEnabled() && l->kind == Light::Kind::Directional) {
+        lightDir = o->Forward().Normalized();
+        lightCol = {l->color.r * l->intensity * 0.85f, l->color.g * l->intensity * 0.85f,
+                    l->color.b * l->intensity * 0.85f, 1};
+        haveLight = true;
+      }
+    }
+    auto* mr = o->GetComponent<MeshRenderer>();
+    if (mr == nullptr || !mr->visible || !mr->IsEnabled()) continue;
+    Instance inst;
+    Mat4 model = Mat4::Trs(o->WorldPosition(), o->WorldRotation(), o->LossyScale());
+    std::copy(model.m.begin(), model.m.end(), inst.model);
+    Color c = (!mr->materials.empty() && mr->materials[0] != nullptr) ? mr->materials[0]->color : mr->tint;
+    inst.color[0] = c.r;
+    inst.color[1] = c.g;
+    inst.color[2] = c.b;
+    inst.color[3] = c.a;
+    batches_[mr->mesh].push_back(inst);
+  }
+
+  GameObject& co = cam->Object();
+  float aspect = static_cast<float>(width) / static_cast<float>(height);
+  Mat4 viewProj = Mat4::Perspective(cam->fieldOfView, aspect, cam->nearClip, cam->farClip) *
+                  Mat4::View(co.WorldPosition(), co.WorldRotation());
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(program_);
+  glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, viewProj.m.data());
+  glUniform3f(lightDirLoc_, lightDir.x, lightDir.y, lightDir.z);
+  glUniform3f(lightColLoc_, lightCol.r, lightCol.g, lightCol.b);
+  glUniform3f(skyLoc_, 0.52f, 0.56f, 0.62f);
+  glUniform3f(groundLoc_, 0.26f, 0.24f, 0.22f);
+  int calls = 0;
+  for (auto& [name, list] : batches_) {
+    if (list.empty()) continue;
+    GpuMesh& m = MeshFor(name);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
+    glBindVertexArray(m.vao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(list.size()));
+    ++calls;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_DEPTH_TEST);
+  return calls;
+}
+
+}  // namespace g22::app

@@ -1,0 +1,41 @@
+// Draws a world's mesh renderers from its main camera: one directional light, hemisphere ambient, instanced by mesh.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace g22 {
+class World;
+}
+
+namespace g22::app {
+
+class SceneRenderer {
+ public:
+  bool Init(std::string* error);
+  void Shutdown();
+  // Clears to the camera's background and draws every visible mesh renderer; returns the draw calls made.
+  int Draw(World& world, int width, int height);
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0;
+    GLsizei count = 0;
+  };
+  struct Instance {
+    float model[16];
+    float color[4];
+  };
+  GpuMesh& MeshFor(const std::string& name);
+
+  GLuint program_ = 0;
+  GLuint instanceVbo_ = 0;
+  GLint viewProjLoc_ = -1, lightDirLoc_ = -1, lightColLoc_ = -1, skyLoc_ = -1, groundLoc_ = -1;
+  std::map<std::string, GpuMesh> meshes_;
+  std::map<std::string, std::vector<Instance>> batches_;
+};
+
+}  // namespace g22::app

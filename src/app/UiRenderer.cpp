@@ -1,0 +1,456 @@
+#include "app/UiRenderer.h"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "app/Gl.h"
+#include "engine/GameObject.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+
+namespace g22::app {
+
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location=0) in vec2 aPos;
+layout(location=1) in vec2 aUv;
+layout(location=2) in vec4 aColor;
+layout(location=3) in float aMode;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+out float vMode;
+void main() {
+  gl_Position = uProj * vec4(aPos, 0.0, 1.0);
+  vUv = aUv;
+  vColor = aColor;
+  vMode = aMode;
+}
+)";
+
+// Mode 0: the texture's colour times the vertex colour; mode 1: a font atlas (coverage in red).
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vMode;
+uniform sampler2D uTex;
+out vec4 outColor;
+void main() {
+  vec4 t = texture(uTex, vUv);
+  if (vMode > 0.5) outColor = vec4(vColor.rgb, vColor.a * t.r);
+  else outColor = vColor * t;
+}
+)";
+
+const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr int kFirstChar = 32;
+constexpr int kCharCount = 224;
+
+bool BakeFont(const std::vector<unsigned char>& ttf, float px, int atlas, FontAtlas& out) {
+  std::vector<unsigned char> bitmap(static_cast<size_t>(atlas) * atlas);
+  std::vector<stbtt_bakedchar> baked(kCharCount);
+  int r = stbtt_BakeFontBitmap(ttf.data(), 0, px, bitmap.data(), atlas, atlas, kFirstChar, kCharCount, baked.data());
+  if (r == 0) return false;
+  out.size = px;
+  out.glyphs.resize(kCharCount);
+  for (int i = 0; i < kCharCount; ++i) {
+    const stbtt_bakedchar& b = baked[i];
+    Glyph& g = out.glyphs[i];
+    g.u0 = b.x0 / static_cast<float>(atlas);
+    g.v0 = b.y0 / static_cast<float>(atlas);
+    g.u1 = b.x1 / static_cast<float>(atlas);
+    g.v1 = b.y1 / static_cast<float>(atlas);
+    g.xoff = b.xoff;
+    g.yoff = b.yoff;
+    g.w = static_cast<float>(b.x1 - b.x0);
+    g.h = static_cast<float>(b.y1 - b.y0);
+    g.advance = b.xadvance;
+  }
+  glGenTextures(1, &out.texture);
+  glBindTexture(GL_TEXTURE_2D, out.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas, atlas, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  return true;
+}
+
+bool ReadBytes(const char* path, std::vector<unsigned char>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !out.empty();
+}
+
+Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// Canvas units to pixels: p' = p * s + t, per axis.
+struct Xform {
+  float sx = 1, sy = 1, tx = 0, ty = 0;
+};
+
+}  // namespace
+
+std::vector<uint32_t> DecodeUtf8(const std::string& text) {
+  std::vector<uint32_t> out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size(), i = 0;
+  while (i < n) {
+    unsigned c = s[i];
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= n || (s[i + k] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    // Overlong forms and surrogates are not characters.
+    bool overlong = (extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+    out.push_back(cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+struct UiRenderer::Element {
+  GameObject* object = nullptr;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels
+  Color tint = Color::White();           // a disabled button greys itself and what is on it
+};
+
+bool UiRenderer::Init(std::string* error) {
+  program_ = BuildProgram(kVertex, kFragment, error);
+  if (program_ == 0) return false;
+  projLoc_ = glGetUniformLocation(program_, "uProj");
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const GLsizei stride = sizeof(Vertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 2));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 4));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 8));
+  glBindVertexArray(0);
+  const unsigned char whitePixel[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  std::vector<unsigned char> regular, bold;
+  if (!ReadBytes(kFontRegular, regular)) {
+    std::fprintf(stderr, "no font at %s: text will not be drawn (install fonts-dejavu-core)\n", kFontRegular);
+    return true;
+  }
+  if (!ReadBytes(kFontBold, bold)) bold = regular;
+  fonts_.resize(4);
+  bool ok = BakeFont(regular, 24, 512, fonts_[0]) && BakeFont(regular, 48, 1024, fonts_[1]) &&
+            BakeFont(bold, 24, 512, fonts_[2]) && BakeFont(bold, 48, 1024, fonts_[3]);
+  if (!ok) {
+    std::fprintf(stderr, "could not bake the UI font: text will not be drawn\n");
+    fonts_.clear();
+  }
+  return true;
+}
+
+void UiRenderer::Shutdown() {
+  for (auto& f : fonts_) glDeleteTextures(1, &f.texture);
+  fonts_.clear();
+  for (auto& [t, u] : textures_) glDeleteTextures(1, &u.id);
+  textures_.clear();
+  if (white_) glDeleteTextures(1, &white_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (program_) glDeleteProgram(program_);
+  white_ = vbo_ = vao_ = program_ = 0;
+}
+
+void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out) {
+  std::vector<Canvas*> canvases;
+  for (GameObject* o : world.AllObjects()) {
+    if (!o->ActiveInHierarchy()) continue;
+    auto* c = o->GetComponent<Canvas>();
+    if (c == nullptr) continue;
+    bool nested = false;
+    for (GameObject* p = o->Parent(); p != nullptr; p = p->Parent())
+      if (p->GetComponent<Canvas>()) nested = true;
+    if (!nested) canvases.push_back(c);
+  }
+  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (Canvas* canvas : canvases) {
+    float scale = std::min(width / canvas->referenceWidth, height / canvas->referenceHeight);
+    Xform root{scale, scale, (width - canvas->referenceWidth * scale) * 0.5f,
+               (height - canvas->referenceHeight * scale) * 0.5f};
+    Element rootEl{&canvas->Object(), root.tx, root.ty, root.tx + canvas->referenceWidth * scale,
+                   root.ty + canvas->referenceHeight * scale, Color::White()};
+    // Depth first in child order, so later siblings land on top.
+    auto walk = [&](auto& self, GameObject* o, const Xform& parentX, const Element& parentEl) -> void {
+      if (!o->ActiveSelf()) return;
+      Xform x = parentX;
+      Element el = parentEl;
+      el.object = o;
+      if (auto* r = o->GetComponent<UiRect>()) {
+        UiRect::Box b = r->CanvasBox();
+        Vec3 s = o->LocalScale();
+        float px = b.x + b.w * r->pivot.x, py = b.y + b.h * r->pivot.y;
+        // Scale about the pivot, then the parent's mapping.
+        Xform local{s.x, s.y, px - px * s.x, py - py * s.y};
+        x = {parentX.sx * local.sx, parentX.sy * local.sy, parentX.sx * local.tx + parentX.tx,
+             parentX.sy * local.ty + parentX.ty};
+        float ax = b.x * x.sx + x.tx, bx = (b.x + b.w) * x.sx + x.tx;
+        float ay = b.y * x.sy + x.ty, by = (b.y + b.h) * x.sy + x.ty;
+        el.x0 = std::min(ax, bx);
+        el.x1 = std::max(ax, bx);
+        el.y0 = std::min(ay, by);
+        el.y1 = std::max(ay, by);
+      }
+      if (auto* btn = o->GetComponent<Button>()) el.tint = Mul(el.tint, btn->interactable ? btn->normalColor : btn->disabledColor);
+      if (o != &canvas->Object()) out.push_back(el);
+      for (GameObject* c : o->Children()) self(self, c, x, el);
+    };
+    walk(walk, &canvas->Object(), root, rootEl);
+  }
+}
+
+void UiRenderer::Begin(int width, int height) {
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  Mat4 proj = Mat4::Ortho(0, static_cast<float>(width), 0, static_cast<float>(height));
+  glUniformMatrix4fv(projLoc_, 1, GL_FALSE, proj.m.data());
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  batchTexture_ = white_;
+}
+
+void UiRenderer::Flush() {
+  if (verts_.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+  verts_.clear();
+}
+
+void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
+                      float mode, GLuint texture) {
+  if (texture != batchTexture_) {
+    Flush();
+    batchTexture_ = texture;
+  }
+  Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, mode}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, mode};
+  Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, mode}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, mode};
+  verts_.insert(verts_.end(), {a, b, d, a, d, e});
+}
+
+const FontAtlas& UiRenderer::PickFont(float px, bool bold) const {
+  return fonts_[(bold ? 2 : 0) + (px > 30 ? 1 : 0)];
+}
+
+float UiRenderer::TextWidth(const std::vector<uint32_t>& cps, const FontAtlas& f, float scale) const {
+  float w = 0;
+  for (uint32_t cp : cps) {
+    uint32_t k = (cp >= 32 && cp < 256) ? cp : '?';
+    w += f.glyphs[k - kFirstChar].advance * scale;
+  }
+  return w;
+}
+
+void UiRenderer::Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold,
+                      Color c) {
+  if (fonts_.empty() || text.empty() || px < 1) return;
+  const FontAtlas& f = PickFont(px, bold);
+  float scale = px / f.size;
+  float boxW = x1 - x0;
+  // Lines: explicit breaks first, then word wrap to the box width.
+  std::vector<std::vector<uint32_t>> lines;
+  std::vector<uint32_t> cps = DecodeUtf8(text);
+  std::vector<uint32_t> line, word;
+  auto flushWord = [&] {
+    if (word.empty()) return;
+    std::vector<uint32_t> trial = line;
+    trial.insert(trial.end(), word.begin(), word.end());
+    if (!line.empty() && TextWidth(trial, f, scale) > boxW + 1) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = trial;
+    }
+    word.clear();
+  };
+  for (uint32_t cp : cps) {
+    if (cp == '\n') {
+      flushWord();
+      lines.push_back(line);
+      line.clear();
+    } else if (cp == ' ') {
+      flushWord();
+      line.push_back(' ');
+    } else if (cp != '\r') {
+      word.push_back(cp);
+    }
+  }
+  flushWord();
+  lines.push_back(line);
+  float lineH = px * 1.17f;
+  float blockH = lineH * static_cast<float>(lines.size());
+  float top = (y0 + y1) * 0.5f + blockH * 0.5f;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    float w = TextWidth(lines[i], f, scale);
+    float x = align == 0 ? x0 : align == 1 ? (x0 + x1 - w) * 0.5f : x1 - w;
+    float baseline = top - lineH * static_cast<float>(i) - px * 0.93f;
+    for (uint32_t cp : lines[i]) {
+      uint32_t k = (cp >= 32 && cp < 256) ? cp : '?';
+      const Glyph& g = f.glyphs[k - kFirstChar];
+      if (g.w > 0) {
+        float gx0 = x + g.xoff * scale, gx1 = gx0 + g.w * scale;
+        float gyTop = baseline - g.yoff * scale, gyBot = gyTop - g.h * scale;
+        Quad(gx0, gyBot, gx1, gyTop, g.u0, g.v1, g.u1, g.v0, c, 1, f.texture);
+      }
+      x += g.advance * scale;
+    }
+  }
+}
+
+GLuint UiRenderer::TextureFor(const Texture& t) {
+  Uploaded& u = textures_[&t];
+  if (u.id == 0) glGenTextures(1, &u.id);
+  if (u.version != t.version && t.width > 0 && t.height > 0 &&
+      t.pixels.size() >= static_cast<size_t>(t.width) * t.height) {
+    std::vector<unsigned char> rgba(static_cast<size_t>(t.width) * t.height * 4);
+    for (size_t i = 0; i < rgba.size() / 4; ++i) {
+      const Color& c = t.pixels[i];
+      rgba[i * 4 + 0] = static_cast<unsigned char>(std::clamp(c.r, 0.0f, 1.0f) * 255 + 0.5f);
+      rgba[i * 4 + 1] = static_cast<unsigned char>(std::clamp(c.g, 0.0f, 1.0f) * 255 + 0.5f);
+      rgba[i * 4 + 2] = static_cast<unsigned char>(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
+      rgba[i * 4 + 3] = static_cast<unsigned char>(std::clamp(c.a, 0.0f, 1.0f) * 255 + 0.5f);
+    }
+    glBindTexture(GL_TEXTURE_2D, u.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    GLint filter = t.bilinear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    u.version = t.version;
+    glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  }
+  return u.id;
+}
+
+void UiRenderer::Draw(World& world, int width, int height) {
+  std::vector<Element> elements;
+  Collect(world, width, height, elements);
+  Begin(width, height);
+  for (const Element& el : elements) {
+    GameObject* o = el.object;
+    if (auto* img = o->GetComponent<Image>(); img && img->IsEnabled()) {
+      Color c = Mul(img->color, el.tint);
+      if (c.a > 0.001f) {
+        if (img->texture) {
+          // Pixels are stored bottom row first, the way GL reads them: no flip.
+          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, c, 0, TextureFor(*img->texture));
+        } else {
+          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, c, 0, white_);
+        }
+      }
+    }
+    if (auto* t = o->GetComponent<g22::Text>(); t && t->IsEnabled()) {
+      float unitsToPx = (el.x1 - el.x0) / std::max(1e-3f, o->GetComponent<UiRect>() ? o->GetComponent<UiRect>()->CanvasBox().w : 1.0f);
+      Color c = Mul(t->color, el.tint);
+      if (c.a > 0.001f)
+        Text(t->text, el.x0, el.y0, el.x1, el.y1, static_cast<float>(t->fontSize) * unitsToPx, static_cast<int>(t->align),
+             t->bold, c);
+    }
+  }
+  Flush();
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void UiRenderer::DrawOverlayText(const std::string& text, float x, float y, float px, Color color, int width,
+                                 int height) {
+  Begin(width, height);
+  Text(text, x, y, static_cast<float>(width) * 4, y + px * 1.2f, px, 0, false, color);
+  Flush();
+  glDisable(GL_BLEND);
+}
+
+void UiRenderer::DrawOverlayRect(float x, float y, float w, float h, Color color, int width, int height) {
+  Begin(width, height);
+  Quad(x, y, x + w, y + h, 0, 0, 1, 1, color, 0, white_);
+  Flush();
+  glDisable(GL_BLEND);
+}
+
+UiRenderer::Hit UiRenderer::HitTest(World& world, Vec3 pixel, int width, int height) {
+  std::vector<Element> elements;
+  Collect(world, width, height, elements);
+  Hit hit;
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    const Element& el = *it;
+    if (pixel.x < el.x0 || pixel.x > el.x1 || pixel.y < el.y0 || pixel.y > el.y1) continue;
+    GameObject* o = el.object;
+    auto* img = o->GetComponent<Image>();
+    auto* btn = o->GetComponent<Button>();
+    auto* field = o->GetComponent<InputField>();
+    bool target = (img && img->IsEnabled() && img->raycastTarget && img->color.a > 0.001f) || btn || field;
+    if (!target) continue;
+    bool filtered = false;
+    for (Component* c : o->Components()) {
+      if (auto* f = dynamic_cast<HitTestFilter*>(c); f && c->IsEnabled() && !f->IsRaycastLocationValid(pixel)) filtered = true;
+    }
+    if (filtered) continue;
+    hit.blocked = true;
+    // The click goes to the nearest button at or above the element hit, as a panel's child text would pass it on.
+    for (GameObject* p = o; p != nullptr; p = p->Parent()) {
+      if (auto* b = p->GetComponent<Button>()) {
+        hit.button = b;
+        break;
+      }
+      if (auto* f = p->GetComponent<InputField>()) {
+        hit.field = f;
+        break;
+      }
+      if (p->GetComponent<Canvas>()) break;
+    }
+    return hit;
+  }
+  return hit;
+}
+
+}  // namespace g22::app

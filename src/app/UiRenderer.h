@@ -1,0 +1,82 @@
+// Draws every canvas of a world (rectangles, images, textures, text) and hit-tests the pointer against it.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace g22 {
+class World;
+class Button;
+class InputField;
+struct Texture;
+}
+
+namespace g22::app {
+
+// Latin-1 glyphs baked from a TrueType file at one pixel size.
+struct Glyph {
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // in the atlas
+  float xoff = 0, yoff = 0, w = 0, h = 0;  // pixels at the baked size, y down from the baseline
+  float advance = 0;
+};
+struct FontAtlas {
+  GLuint texture = 0;
+  float size = 0;
+  std::vector<Glyph> glyphs;  // code points 32..255
+};
+
+// Decodes UTF-8 into code points; malformed bytes read as U+FFFD.
+std::vector<uint32_t> DecodeUtf8(const std::string& text);
+
+class UiRenderer {
+ public:
+  bool Init(std::string* error);
+  void Shutdown();
+  // Draws the canvases over whatever is on screen (pixels, origin bottom-left).
+  void Draw(World& world, int width, int height);
+  // Draws one line of text at pixel position (left, baseline); for the console overlay.
+  void DrawOverlayText(const std::string& text, float x, float y, float px, Color color, int width, int height);
+  void DrawOverlayRect(float x, float y, float w, float h, Color color, int width, int height);
+
+  struct Hit {
+    Button* button = nullptr;
+    InputField* field = nullptr;
+    bool blocked = false;  // something of the UI is under the pointer
+  };
+  // The topmost UI element under a pixel (origin bottom-left), as the last drawing left it.
+  Hit HitTest(World& world, Vec3 pixel, int width, int height);
+
+ private:
+  struct Vertex {
+    float x, y, u, v, r, g, b, a, mode;
+  };
+  struct Element;
+  void Collect(World& world, int width, int height, std::vector<Element>& out);
+  void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, float mode,
+            GLuint texture);
+  void Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold, Color c);
+  float TextWidth(const std::vector<uint32_t>& cps, const FontAtlas& f, float scale) const;
+  const FontAtlas& PickFont(float px, bool bold) const;
+  GLuint TextureFor(const Texture& t);
+  void Flush();
+  void Begin(int width, int height);
+
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
+  GLint projLoc_ = -1;
+  std::vector<Vertex> verts_;
+  GLuint batchTexture_ = 0;
+  std::vector<FontAtlas> fonts_;  // regular small, regular large, bold small, bold large
+  struct Uploaded {
+    GLuint id = 0;
+    uint64_t version = ~0ull;
+  };
+  std::map<const Texture*, Uploaded> textures_;
+};
+
+}  // namespace g22::app
