@@ -15,7 +15,7 @@ float BarLength(const Ref<Image>& bar) { return bar.Get() ? bar->Object().LocalS
 
 TEST_F(ShopTest, EngineLevelTwoOnTheGolFromButtonToGrownBars) {
   OpenEngineButtons();
-  auto* stats = h.W().GetInstance<StatsCarScript>();
+  auto* stats = h.W().FindComponent<StatsCarScript>(false);
   ASSERT_NE(stats, nullptr);
   h.RunFor(0.4);
   float torqueBefore = BarLength(stats->torqueStatsBar);
@@ -120,12 +120,17 @@ struct CarBuy {
   bool bought;
 };
 
-TEST_F(ShopTest, CarPurchaseNeedsTheWholePrice) {
+TEST(ShopCarTest, CarPurchaseNeedsTheWholePrice) {
   const CarBuy cases[] = {{3000, true}, {2999, false}};
   for (const CarBuy& c : cases) {
     SCOPED_TRACE(c.wallet);
-    RestartWithMoney(c.wallet);
-    OpenDealership();
+    GameHarness h;
+    h.Store().SetInt("MONEY", c.wallet);
+    h.Restart();
+    h.RunFor(1.5);
+    h.W().FindAny("showCarsPanel")->SetActive(true);
+    h.Step(2);
+    auto active = [&h](const char* name) { return h.W().FindAny(name)->ActiveInHierarchy(); };
     EXPECT_EQ(h.Str("BuyPartScript.wantedCar"), "fusca");
     EXPECT_EQ(h.Str("@priceInfoButton.text"), "3000");
     h.Press("BuyButton");
@@ -134,21 +139,21 @@ TEST_F(ShopTest, CarPurchaseNeedsTheWholePrice) {
       EXPECT_EQ(h.Num("PopUpAnimController.animController.param.ConfirmPanel"), 1);
       h.Step(2);
       h.Press("buttonYes");
-      EXPECT_EQ(Money(), 0);
+      EXPECT_EQ(h.Num("BuyPartScript.money"), 0);
       h.Cmd("expect pref int MONEY 0");
       h.Cmd("expect pref int ONG_FUSCA 1");
       h.Cmd("expect log \"Remainning Cash:0\"");
       EXPECT_EQ(h.Str("@bankRemainingCash.text"), "$0");
       EXPECT_EQ(h.Str("BuyPartScript.oldCar"), "fusca");
-      EXPECT_TRUE(Active("EquipedButton"));
-      EXPECT_FALSE(Active("BuyButton"));
+      EXPECT_TRUE(active("EquipedButton"));
+      EXPECT_FALSE(active("BuyButton"));
       EXPECT_EQ(h.Str("@priceInfoButton.text"), "");
     } else {
       EXPECT_EQ(h.Str("@storeInfo.text"), "Sem Dinheiro Suficiente");
       EXPECT_EQ(h.Num("PopUpAnimController.animController.param.ConfirmPanel"), 0);
-      EXPECT_EQ(Money(), 2999);
+      EXPECT_EQ(h.Num("BuyPartScript.money"), 2999);
       h.Cmd("expect nopref ONG_FUSCA");
-      EXPECT_TRUE(Active("BuyButton"));
+      EXPECT_TRUE(active("BuyButton"));
       EXPECT_EQ(h.Str("CarChoose.carChoosed"), "fusca");
     }
   }
