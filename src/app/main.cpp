@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include "app/FrontEnd.h"
+#include "app/Gallery.h"
 #endif
 
 namespace {
@@ -26,7 +27,8 @@ void PrintUsage() {
       "                     failure (with its line number), 2 when the script does not parse\n"
       "  --data-dir DIR     where the save, the log and the config live\n"
       "                     (default $XDG_DATA_HOME/garagem22, else ~/.local/share/garagem22)\n"
-      "  --set NAME=VALUE   set a console variable (also: +set NAME VALUE)\n");
+      "  --set NAME=VALUE   set a console variable (also: +set NAME VALUE)\n"
+      "  --gallery          show every car body and wheel model instead of the game (for checking them)\n");
 }
 
 bool ReadFile(const std::string& path, std::string& out) {
@@ -45,12 +47,14 @@ int main(int argc, char** argv) {
   const uint64_t startCounter = SDL_GetPerformanceCounter();
 #endif
   bool headless = false;
+  bool gallery = false;
   std::string script;
   std::string dataDir;
   std::vector<std::pair<std::string, std::string>> sets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--headless") headless = true;
+    else if (a == "--gallery") gallery = true;
     else if (a == "--script" && i + 1 < argc) script = argv[++i];
     else if (a == "--data-dir" && i + 1 < argc) dataDir = argv[++i];
     else if (a == "--set" && i + 1 < argc) {
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
   opt.dataDir = dataDir;
 #if G22_HAVE_GL
   opt.defineSettings = g22::app::DefineFrontEndSettings;
+  if (gallery) opt.sceneBuilder = g22::app::BuildGallery;
 #endif
   g22::Session session(opt);
   for (const auto& [k, v] : sets) {
