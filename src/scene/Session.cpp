@@ -1,6 +1,7 @@
 #include "scene/Session.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/Platform.h"
 #include "scene/GameScene.h"
@@ -31,7 +32,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)), nextSee
   if (!options_.dataDir.empty()) {
     std::vector<std::string> errors;
     std::string cfg = options_.dataDir + "/garagem22.cfg";
-    settings_.LoadFile(cfg, &errors);
+    if (std::filesystem::exists(cfg)) settings_.LoadFile(cfg, &errors);
     for (const auto& e : errors) log_->Write("config: " + e);
   }
   MakeWorld();
