@@ -29,9 +29,8 @@ class SimulatedAdNetwork::Video : public RewardedVideo, public std::enable_share
     if (state_ == State::Loading || state_ == State::Loaded || state_ == State::Showing) return;
     adUnitId_ = adUnitId;
     float fill = std::clamp(SettingOr(world_, "ads_fillRate", 1.0f), 0.0f, 1.0f);
-    // The draw happens for every load, so a seeded world fails the same loads every run.
-    float draw = world_.Rng().Value01();
-    willFill_ = fill >= 1.0f || draw < fill;
+    // Only an uncertain load draws from the world's generator, so a full fill rate leaves its sequence alone.
+    willFill_ = fill >= 1.0f || (fill > 0.0f && world_.Rng().Value01() < fill);
     state_ = State::Loading;
     stateStart_ = world_.RealTime();
     stateLength_ = std::max(0.0f, SettingOr(world_, "ads_loadDelay", 1.0f));
