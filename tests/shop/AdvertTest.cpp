@@ -39,7 +39,7 @@ TEST_F(ShopTest, VideoClosedEarlyPaysNothingAndThePollGoesOn) {
 }
 
 TEST_F(ShopTest, PartEarnedByVideoIsAppliedAfterTheReward) {
-  OpenEngineButtons();
+  OpenPartButtons("buttonsTurbo");
   h.Press("TurboLevel1");
   h.Step(2);
   h.Press("buttonWatchVideo");
@@ -122,6 +122,16 @@ TEST_F(ShopTest, BannerAtTheTopElevenSecondsAfterStart) {
   EXPECT_EQ(Ads().AppId(), "garagem22-app");
   EXPECT_TRUE(Ads().Initialized());
   EXPECT_FALSE(Object("noInternetAccessPanel").ActiveSelf());
+}
+
+// The shared video outlives a scene reload; only the new scene's controller may hear its events.
+TEST_F(ShopTest, RewardAfterASceneReloadIsPaidOnce) {
+  h.W().ReloadScene();
+  h.RunFor(1.5);
+  h.Call("ADSController.RequestMoney");
+  h.RunFor(5.2);
+  EXPECT_EQ(Money(), 17000);
+  EXPECT_EQ(Ads().RewardedVideoInstance().OnAdRewarded.Count(), 1u);
 }
 
 TEST_F(ShopTest, CloseWithoutAnAdvertIsAnError) { EXPECT_FALSE(h.Try("advert close").ok); }

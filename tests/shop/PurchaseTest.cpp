@@ -14,7 +14,7 @@ namespace {
 float BarLength(const Ref<Image>& bar) { return bar.Get() ? bar->Object().LocalScale().x : -1.0f; }
 
 TEST_F(ShopTest, EngineLevelTwoOnTheGolFromButtonToGrownBars) {
-  OpenEngineButtons();
+  OpenPartButtons("buttonsMotor");
   auto* stats = h.W().FindComponent<StatsCarScript>(false);
   ASSERT_NE(stats, nullptr);
   h.RunFor(0.4);

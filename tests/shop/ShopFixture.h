@@ -35,9 +35,10 @@ class ShopTest : public ::testing::Test {
     Show("showCarsPanel", true);
     h.Step(2);
   }
-  void OpenEngineButtons() {
+  // The mechanic panel with one row of level buttons ("buttonsMotor", "buttonsTurbo", ...).
+  void OpenPartButtons(const std::string& row) {
     Show("showMecaninaPanel", true);
-    Show("buttonsMotor", true);
+    Show(row, true);
     h.Step(2);
   }
 

@@ -28,12 +28,6 @@ const Color kPanel{0.08f, 0.09f, 0.13f, 0.94f};
 const Color kCard{0.16f, 0.2f, 0.3f, 1.0f};
 const Color kYellow{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f};
 
-std::string Upper(std::string_view key) {
-  std::string s(key);
-  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return s;
-}
-
 // The dealership: the car carousel, the buy / equip / equipped buttons with the price, and the wallet.
 void BuildDealership(World& w, BuyPartScript& wallet) {
   GameObject& panel = Need(w, "showCarsPanel");
@@ -47,7 +41,7 @@ void BuildDealership(World& w, BuyPartScript& wallet) {
     GameObject& card = Fill(w, &carousel, "carCard_" + std::string(car.key));
     AddImage(card, kCard, "panel");
     GameObject& name = Box(w, &card, "Name", {0, 30, 0}, {700, 70, 0});
-    AddText(name, Upper(car.key), 48);
+    AddText(name, std::string(car.upperKey), 48);
     GameObject& cost = Box(w, &card, "Price", {0, -45, 0}, {700, 50, 0});
     AddText(cost, "$" + std::to_string(car.price), 34, kYellow);
     cars.buttonCars.push_back(card.Ref());
