@@ -21,8 +21,9 @@ G22_REFLECT(AIDriver) {
   t.Field("waypointsPassed", &AIDriver::waypointsPassed);
   t.Field("waypointRadius", &AIDriver::waypointRadius);
   t.Field("maxSteerAngle", &AIDriver::maxSteerAngle);
-  t.Field("cornerSpeedFactor", &AIDriver::cornerSpeedFactor);
-  t.Field("brakingDistance", &AIDriver::brakingDistance);
+  t.Field("cornerSpeedKmh", &AIDriver::cornerSpeedKmh);
+  t.Field("brakingDecel", &AIDriver::brakingDecel);
+  t.Field("laneOffset", &AIDriver::laneOffset);
   t.Field("fallbackAcceleration", &AIDriver::fallbackAcceleration);
   t.Field("driving", &AIDriver::driving);
 }
@@ -30,6 +31,9 @@ G22_REFLECT(AIDriver) {
 namespace {
 
 Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
+// The horizontal direction to the right of a heading (+z forward, +x right).
+Vec3 RightOf(Vec3 d) { return Vec3{d.z, 0, -d.x}.Normalized(); }
+constexpr float kMaxLaneOffset = 4.0f;
 
 }  // namespace
 
@@ -37,6 +41,33 @@ void AIDriver::ResetProgress() {
   currentWaypoint = 0;
   lap = 0;
   waypointsPassed = 0;
+  laneTaken_ = false;
+}
+
+void AIDriver::TakeLane() {
+  laneTaken_ = true;
+  GameObject* prev = Waypoint(currentWaypoint - 1);
+  GameObject* here = Waypoint(currentWaypoint);
+  if (prev == nullptr || here == nullptr) return;
+  Vec3 along = Flat(here->WorldPosition() - prev->WorldPosition());
+  if (along.Length() < 1e-3f) return;
+  // Cars side by side on the grid keep their sides instead of all aiming at the same line.
+  float offset = Dot(Flat(Object().WorldPosition() - prev->WorldPosition()), RightOf(along));
+  laneOffset = std::clamp(offset, -kMaxLaneOffset, kMaxLaneOffset);
+}
+
+Vec3 AIDriver::AimPoint(int index) const {
+  GameObject* prev = Waypoint(index - 1);
+  GameObject* here = Waypoint(index);
+  GameObject* next = Waypoint(index + 1);
+  if (here == nullptr) return {};
+  Vec3 p = here->WorldPosition();
+  if (prev == nullptr || next == nullptr || laneOffset == 0.0f) return p;
+  Vec3 in = Flat(p - prev->WorldPosition()), out = Flat(next->WorldPosition() - p);
+  if (in.Length() < 1e-3f || out.Length() < 1e-3f) return p;
+  Vec3 mid = in.Normalized() + out.Normalized();
+  if (mid.Length() < 1e-3f) mid = in;
+  return p + RightOf(mid) * laneOffset;
 }
 
 GameObject* AIDriver::Waypoint(int index) const {
@@ -63,13 +94,12 @@ float AIDriver::TargetSpeedKmh() const {
   Vec3 out = Flat(next->WorldPosition() - here->WorldPosition());
   if (in.Length() < 1e-3f || out.Length() < 1e-3f) return top;
   float turn = std::acos(std::clamp(Dot(in.Normalized(), out.Normalized()), -1.0f, 1.0f)) * kRad2Deg;
-  float sharpness = std::clamp(turn / 90.0f, 0.0f, 1.5f);
-  float cornerSpeed = top * std::max(0.2f, 1.0f - (1.0f - cornerSpeedFactor) * sharpness);
-  float distance = Flat(here->WorldPosition() - Object().WorldPosition()).Length();
-  if (distance >= brakingDistance) return top;
-  // Blend from the top speed down to the corner speed over the braking distance.
-  float t = distance / brakingDistance;
-  return cornerSpeed + (top - cornerSpeed) * t * t;
+  float cornerSpeed = turn < 5.0f ? top : std::min(top, cornerSpeedKmh * std::sqrt(90.0f / turn));
+  // The fastest speed from which the planned braking still gets down to the corner speed in time.
+  float distance = std::max(0.0f, Flat(AimPoint(currentWaypoint) - Object().WorldPosition()).Length() - waypointRadius);
+  float vc = cornerSpeed / 3.6f;
+  float v = std::sqrt(vc * vc + 2.0f * brakingDecel * distance) * 3.6f;
+  return std::min(top, v);
 }
 
 void AIDriver::FixedUpdate() {
@@ -89,18 +119,22 @@ void AIDriver::FixedUpdate() {
     }
     return;
   }
+  if (body != nullptr && body->kinematic) {  // held on the grid
+    vehicle->throttleInput = vehicle->steerInput = 0;
+    vehicle->brakeInput = 1;
+    return;
+  }
+  if (!laneTaken_) TakeLane();
   for (size_t guard = 0; guard < waypoints.size(); ++guard) {
-    GameObject* wp = Waypoint(currentWaypoint);
-    if (wp == nullptr) {
+    if (Waypoint(currentWaypoint) == nullptr) {
       AdvanceWaypoint();  // a removed waypoint is skipped rather than driven to
       continue;
     }
-    if (Flat(wp->WorldPosition() - car.WorldPosition()).Length() > waypointRadius) break;
+    if (Flat(AimPoint(currentWaypoint) - car.WorldPosition()).Length() > waypointRadius) break;
     AdvanceWaypoint();
   }
-  GameObject* wp = Waypoint(currentWaypoint);
-  if (wp == nullptr) return;
-  Vec3 target = wp->WorldPosition();
+  if (Waypoint(currentWaypoint) == nullptr) return;
+  Vec3 target = AimPoint(currentWaypoint);
 
   Vec3 local = car.InverseTransformPoint(target);
   float heading = std::atan2(local.x, local.z) * kRad2Deg;

@@ -25,8 +25,9 @@ class AIDriver : public Component {
   int waypointsPassed = 0;           // waypoints reached since the last reset
   float waypointRadius = 7.0f;       // metres: a waypoint counts as reached inside this distance
   float maxSteerAngle = 35.0f;       // degrees of wheel lock that steerInput 1 stands for
-  float cornerSpeedFactor = 0.55f;   // share of the top speed kept through a right-angle corner
-  float brakingDistance = 28.0f;     // metres before a corner where the driver starts slowing for it
+  float cornerSpeedKmh = 55.0f;      // speed through a right-angle corner; gentler bends allow more
+  float brakingDecel = 5.0f;         // m/s² the driver plans to brake with before a corner
+  float laneOffset = 0.0f;           // metres right of the waypoint line; taken from the car's place on a reset
   float fallbackAcceleration = 6.0f; // m/s² of the stand-in motion used without a driving model
   bool driving = true;               // false: the driver lets go of the controls
 
@@ -34,11 +35,15 @@ class AIDriver : public Component {
   void ResetProgress();
   // The speed (km/h) the driver wants at its position: the top speed, less before a sharp corner.
   float TargetSpeedKmh() const;
+  // Where the driver aims for a waypoint: the waypoint moved sideways onto the driver's lane.
+  Vec3 AimPoint(int index) const;
 
   void FixedUpdate() override;
 
  private:
   GameObject* Waypoint(int index) const;
+  void TakeLane();
+  bool laneTaken_ = false;  // the lane is taken from the car's place on its first step after a reset
   void AdvanceWaypoint();
   // Moves the car along the circuit without the driving model, through the rigid body's velocity so that
   // the body's drag and kinematic flag still hold it back.

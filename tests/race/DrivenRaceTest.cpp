@@ -9,6 +9,7 @@ struct RaceRecord {
   std::vector<double> lapTimes;       // game time of each change, from the grid
   std::string result;
   bool opponentFinishedFirst = false;
+  double opponentFinishedAt = 0;  // game time
   int prize = 0;
 };
 
@@ -29,9 +30,10 @@ class DrivenRaceTest : public RaceTest {
     return *driver;
   }
 
-  // Drives into the zone, accepts, and races until the result; `playerTopSpeed` > 0 slows the player down
-  // after the grid (the opponent keeps the speed it was given from the player's car).
-  RaceRecord Race(float playerTopSpeed = 0) {
+  // Drives into the zone, accepts, and races until the result. On the grid the slower car, if any, loses
+  // part of its engine torque and top speed, so that the race has a clear winner on the road.
+  enum class Slower { None, Player, Opponent };
+  RaceRecord Race(Slower slower = Slower::None) {
     RaceRecord rec;
     AIDriver& driver = DrivePlayer();
     int money = HasWallet() ? Money() : 0;
@@ -42,7 +44,12 @@ class DrivenRaceTest : public RaceTest {
     EXPECT_TRUE(RaceTest::Race().raceStarted);
     // On the grid the player's driver starts its lap from the first waypoint, like the opponent's.
     driver.ResetProgress();
-    if (playerTopSpeed > 0) Player().GetComponent<VehicleController>()->maxSpeed = playerTopSpeed;
+    GameObject* handicapped = slower == Slower::Player ? &Player() : slower == Slower::Opponent ? Opponent() : nullptr;
+    if (handicapped != nullptr) {
+      auto* v = handicapped->GetComponent<VehicleController>();
+      v->engineTorque *= 0.6f;
+      v->maxSpeed *= 0.6f;
+    }
     double gridAt = W().GameTime();
     int passes = 0;
     for (int i = 0; i < 60 * 400; ++i) {
@@ -55,6 +62,7 @@ class DrivenRaceTest : public RaceTest {
         rec.lapTimes.push_back(W().GameTime() - gridAt);
       }
       if (r.raceAlreadyFinished && rec.result.empty() && CounterText().rfind("Voce", 0) != 0) {
+        if (!rec.opponentFinishedFirst) rec.opponentFinishedAt = W().GameTime();
         rec.opponentFinishedFirst = true;
       }
       if (CounterText().rfind("Voce", 0) == 0) {
@@ -70,16 +78,17 @@ class DrivenRaceTest : public RaceTest {
 const std::vector<std::string> kLapTexts = {"1/3", "2/3", "Volta Final", ""};
 
 TEST_F(DrivenRaceTest, TheFasterPlayerWinsOnTheRoad) {
-  RaceRecord rec = Race();
+  RaceRecord rec = Race(Slower::Opponent);
   EXPECT_EQ(rec.lapTexts, kLapTexts);
   EXPECT_EQ(rec.result, "Voce Ganhou");
   EXPECT_FALSE(rec.opponentFinishedFirst);
   if (HasWallet()) {
     EXPECT_EQ(rec.prize, 8000);
   }
-  // Three full laps of about 600 m each, at most at the top speed.
+  // Three full laps of about 600 m each, no faster than the top speed allows.
   ASSERT_EQ(rec.lapTimes.size(), 4u);
-  EXPECT_GT(rec.lapTimes[3] - rec.lapTimes[0], 3 * 600.0 / (180 / 3.6));
+  double top = Player().GetComponent<VehicleController>()->maxSpeed / 3.6;
+  EXPECT_GT(rec.lapTimes[3] - rec.lapTimes[0], 3 * 600.0 / top);
   ObjectRef opp = Opponent();
   EXPECT_TRUE(opp);
   h.RunFor(1.4);
@@ -88,7 +97,7 @@ TEST_F(DrivenRaceTest, TheFasterPlayerWinsOnTheRoad) {
 }
 
 TEST_F(DrivenRaceTest, ASlowPlayerLosesToTheOpponent) {
-  RaceRecord rec = Race(90.0f);
+  RaceRecord rec = Race(Slower::Player);
   EXPECT_EQ(rec.lapTexts, kLapTexts);
   EXPECT_TRUE(rec.opponentFinishedFirst);
   EXPECT_EQ(rec.result, "Voce Perdeu");
@@ -96,7 +105,8 @@ TEST_F(DrivenRaceTest, ASlowPlayerLosesToTheOpponent) {
   if (HasWallet()) {
     EXPECT_EQ(rec.prize, 1000);
   }
-  EXPECT_EQ(W().FindWithTag("AI Car"), nullptr) << "the opponent left 3.3 s after its finish";
+  while (W().GameTime() < rec.opponentFinishedAt + 3.3 + 2.0 / 60) h.Step();
+  EXPECT_EQ(W().FindWithTag("AI Car"), nullptr) << "the opponent leaves 3.3 s after its finish";
 }
 
 TEST_F(DrivenRaceTest, SameSeedGivesTheSameLapTimes) {
