@@ -93,3 +93,30 @@ TEST_F(ShopTest, EarlierCardTimerResetsALaterCard) {
 
 }  // namespace
 }  // namespace g22::test
+
+namespace g22::test {
+namespace {
+
+// The garage menu's own route: notice on the first mechanic opening, the title card on the second, the
+// dealership's card and first car on every opening, the equipped car back on the main panel.
+TEST_F(ShopTest, GarageMenuOpensTheShopsWithTheirCards) {
+  h.Call("GameController.ShowMecanicaPanel");
+  EXPECT_EQ(h.Str("PopUpAnimController.animController.state"), "ADSAlert");
+  EXPECT_FALSE(h.Bool("PopUpAnimController.animController.param.PopDown"));
+  h.Call("GameController.ShowMainPanel");
+  h.Call("GameController.ShowMecanicaPanel");
+  EXPECT_EQ(h.Str("@storeInfo.text"), "Ofinica Mecanica");
+  h.RunFor(2.4);
+
+  h.Call("GameController.ShowCarsPanel");
+  EXPECT_EQ(h.Str("@storeInfo.text"), "Concessionária");
+  h.Step(2);
+  EXPECT_EQ(h.Str("CarChoose.carChoosed"), "fusca");
+  EXPECT_TRUE(Active("BuyButton"));
+  h.Call("GameController.ShowMainPanel");
+  EXPECT_EQ(h.Str("CarChoose.carChoosed"), "gol");
+  EXPECT_FALSE(Active("option_BuyOrEquipPanel"));
+}
+
+}  // namespace
+}  // namespace g22::test
