@@ -25,8 +25,7 @@ TEST_F(ShopTest, EngineLevelTwoOnTheGolFromButtonToGrownBars) {
   h.Cmd("expect log \"FuncName :MOTOR\"");
   h.Cmd("expect log \"FuncLevel :2\"");
   EXPECT_EQ(h.Num("CustomizeCar.partPrice"), 2200);
-  EXPECT_EQ(h.Str("@pricePartInfo.text"),
-            "COMPRAR peça por $2200 ou GANHAR assistindo o vídeo promocional?");
+  EXPECT_EQ(h.Str("@pricePartInfo.text"), "COMPRAR peça por $2200 ou GANHAR assistindo o vídeo promocional?");
   EXPECT_EQ(h.Str("PopUpAnimController.animController.state"), "BuyOrWatch");
   h.Step(2);
   ASSERT_TRUE(Active("buttonBuyPart"));
@@ -65,9 +64,14 @@ struct LevelPrice {
 
 TEST_F(ShopTest, LevelPricesFollowTheCurrentCarsBasePrice) {
   const LevelPrice cases[] = {
-      {"gol", 2, 2200}, {"gol", 3, 3300}, {"camaro", 3, 12000}, {"fusca", 1, 800}, {"fiesta", 2, 3000},
+      {"gol", 2, 2200},
+      {"gol", 3, 3300},
+      {"camaro", 3, 12000},
+      {"fusca", 1, 800},
+      {"fiesta", 2, 3000},
       // a level outside 1-3 keeps the price of the request before it
-      {"fiesta", 0, 3000}, {"fiesta", 4, 3000},
+      {"fiesta", 0, 3000},
+      {"fiesta", 4, 3000},
   };
   for (const LevelPrice& c : cases) {
     h.Call("CarChoose.SetCar", std::string("\"") + c.car + "\"");

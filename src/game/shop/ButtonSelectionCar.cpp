@@ -22,7 +22,8 @@ void ButtonSelectionCar::ShowCard(int index, bool shown) {
 }
 
 void ButtonSelectionCar::Offer() {
-  if (auto* wallet = GetWorld().GetInstance<BuyPartScript>()) wallet->CheckCarAlreadyBought(GetCarNameByIndex(indexCar));
+  if (auto* wallet = GetWorld().GetInstance<BuyPartScript>())
+    wallet->CheckCarAlreadyBought(GetCarNameByIndex(indexCar));
 }
 
 void ButtonSelectionCar::InitializeScript() {

@@ -38,9 +38,7 @@ void PopUpAnimController::ShowTitleCard(const std::string& background, ObjectRef
   CallLater("SetPopUpBack", kTitleCardSeconds);
 }
 
-void PopUpAnimController::ShowCarStorePopUp() {
-  ShowTitleCard(blueImageBk, imageStoreCars, "Concessionária", kYellow);
-}
+void PopUpAnimController::ShowCarStorePopUp() { ShowTitleCard(blueImageBk, imageStoreCars, "Concessionária", kYellow); }
 
 void PopUpAnimController::ShowPartStorePopUp() {
   if (!adsAlertSend) return;

@@ -4,9 +4,9 @@
 #include "engine/Settings.h"
 #include "game/garage/CarCatalog.h"
 #include "game/shop/ADSController.h"
-#include "game/shop/BuyPartScript.h"
 #include "game/shop/ButtonSelectionCar.h"
 #include "game/shop/ButtonSelectionCustomization.h"
+#include "game/shop/BuyPartScript.h"
 #include "game/shop/CustomizeCar.h"
 #include "game/shop/LockButtons.h"
 #include "game/shop/PopUpAnimController.h"
@@ -51,8 +51,8 @@ void BuildDealership(World& w, BuyPartScript& wallet) {
 
   GameObject& options = Box(w, &panel, "option_BuyOrEquipPanel", {0, -420, 0}, {760, 110, 0});
   wallet.option_BuyOrEquipPanel = options.Ref();
-  Button& buy = AddButton(w, &options, "BuyButton", "COMPRAR", {-160, 0, 0}, {360, 100, 0}, &wallet,
-                          "ButtonBuyOrEquip", Value::Str("buy"));
+  Button& buy = AddButton(w, &options, "BuyButton", "COMPRAR", {-160, 0, 0}, {360, 100, 0}, &wallet, "ButtonBuyOrEquip",
+                          Value::Str("buy"));
   Button& equip = AddButton(w, &options, "EquipButton", "EQUIPAR", {-160, 0, 0}, {360, 100, 0}, &wallet,
                             "ButtonBuyOrEquip", Value::Str("equip"));
   Button& equipped = AddButton(w, &options, "EquipedButton", "EQUIPADO", {-160, 0, 0}, {360, 100, 0});

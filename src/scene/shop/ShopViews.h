@@ -13,10 +13,10 @@ namespace g22 {
 class PopUpOverlayAnimation : public Component {
   G22_COMPONENT(PopUpOverlayAnimation)
 
-  ObjectRef titleCard;     // in while "PopDown" is true
-  ObjectRef confirmPanel;  // in while "ConfirmPanel" is 1
+  ObjectRef titleCard;       // in while "PopDown" is true
+  ObjectRef confirmPanel;    // in while "ConfirmPanel" is 1
   ObjectRef buyOrWatchCard;  // in while the state is "BuyOrWatch"
-  ObjectRef adsAlert;      // in while the state is "ADSAlert"
+  ObjectRef adsAlert;        // in while the state is "ADSAlert"
 
   void Start() override { Apply(); }
   void Update() override { Apply(); }

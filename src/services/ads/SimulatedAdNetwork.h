@@ -19,8 +19,7 @@ class SimulatedAdNetwork : public AdNetwork {
   void SetiOSAppPauseOnBackground(bool pause) override { pauseOnBackground_ = pause; }
   void Initialize(const std::string& appId) override;
   RewardedVideo& RewardedVideoInstance() override;
-  std::shared_ptr<BannerView> CreateBannerView(const std::string& adUnitId, AdSize size,
-                                               AdPosition position) override;
+  std::shared_ptr<BannerView> CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position) override;
 
   // What the front end draws and the console inspects.
   bool Initialized() const { return initialized_; }
