@@ -1,0 +1,179 @@
+// Paint: per-car colours on the shared material, and the colour picker's conversions and drags.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/PrefStore.h"
+#include "game/garage/CUIColorPicker.h"
+#include "game/garage/ColorController.h"
+#include "garage/GarageTestSupport.h"
+
+namespace g22::test {
+namespace {
+
+void ExpectColor(Color actual, Color expected, const std::string& what) {
+  EXPECT_NEAR(actual.r, expected.r, 1e-4) << what;
+  EXPECT_NEAR(actual.g, expected.g, 1e-4) << what;
+  EXPECT_NEAR(actual.b, expected.b, 1e-4) << what;
+  EXPECT_NEAR(actual.a, expected.a, 1e-4) << what;
+}
+
+Color Paint(GameHarness& h) { return h.W().GetMaterial("CarPaint").color; }
+ColorController& Colors(GameHarness& h) { return *h.W().GetInstance<ColorController>(); }
+
+TEST(Paint, EachCarKeepsItsOwnColourAcrossSwitchesAndRestarts) {
+  TempDir dir;
+  GameHarness h(dir.Path());
+  h.RunFor(0.5);
+  Colors(h).SaveColor({0, 1, 0, 0.5f});
+  ExpectColor(Paint(h), {0, 1, 0, 1}, "alpha is always 1 on the car");
+  h.Cmd("expect pref float GOL_G 1");
+  ShowCar(h, "fusca");
+  ExpectColor(Paint(h), {0, 0, 0, 1}, "a car never painted is black");
+  ShowCar(h, "golg5");
+  Colors(h).SaveColor({0.2f, 0.4f, 0.6f, 1});
+  h.Cmd("expect pref float GOLG5_B 0.6");
+  ShowCar(h, "gol");
+  ExpectColor(Paint(h), {0, 1, 0, 1}, "the gol again");
+  ExpectColor(Colors(h).GetColorChoosed(), {0, 1, 0, 1}, "the gol's saved colour");
+
+  h.Restart();
+  h.RunFor(1.0);
+  ExpectColor(Paint(h), {0, 1, 0, 1}, "after a restart");
+  ShowCar(h, "golg5");
+  ExpectColor(Paint(h), {0.2f, 0.4f, 0.6f, 1}, "golg5 after a restart");
+  ShowCar(h, "kombi");
+  ExpectColor(Colors(h).GetColorChoosed(), {0, 0, 0, 1}, "never painted");
+}
+
+struct HsvCase {
+  Color rgb;
+  float h, s, v;
+};
+
+TEST(Paint, PickerConvertsColoursToHueSaturationValueAndBack) {
+  const HsvCase cases[] = {
+      {{1, 0, 0, 1}, 0, 1, 1},       {{0, 1, 0, 1}, 2, 1, 1},     {{0, 0, 1, 1}, 4, 1, 1},
+      {{1, 0, 1, 1}, 5, 1, 1},       {{1, 0, 0.5f, 1}, 5.5f, 1, 1},  // red is the largest: wrapped into 0..6
+      {{0.5f, 0.5f, 0.5f, 1}, 0, 0, 0.5f}, {{0, 0, 0, 1}, 0, 0, 0},  {{0.5f, 0.25f, 0, 1}, 0.5f, 1, 0.5f},
+  };
+  for (const HsvCase& c : cases) {
+    float hh = -1, s = -1, v = -1;
+    CUIColorPicker::RgbToHsv(c.rgb, hh, s, v);
+    char what[64];
+    std::snprintf(what, sizeof what, "(%g %g %g)", c.rgb.r, c.rgb.g, c.rgb.b);
+    EXPECT_NEAR(hh, c.h, 1e-5) << what;
+    EXPECT_NEAR(s, c.s, 1e-5) << what;
+    EXPECT_NEAR(v, c.v, 1e-5) << what;
+  }
+  ExpectColor(CUIColorPicker::HueColor(6), {1, 0, 0, 1}, "top of the strip blends magenta into red");
+  ExpectColor(CUIColorPicker::HueColor(2), {0, 1, 0, 1}, "H 2");
+  ExpectColor(CUIColorPicker::HueColor(5.5f), {1, 0, 0.5f, 1}, "H 5.5");
+}
+
+// Drives the picker with the pointer, in screen pixels, as the player does.
+class PickerDrag {
+ public:
+  explicit PickerDrag(GameHarness& h) : h_(h) {}
+  // Moves the pointer to a point given as fractions of a widget's box (may lie outside it).
+  void PointAt(const char* widget, float fx, float fy) {
+    GameObject* o = h_.W().FindAny("colorPicker")->FindChild(widget);
+    const UiRect::Box b = o->GetComponent<UiRect>()->CanvasBox();
+    const Input& in = h_.W().GetInput();
+    const float x = (b.x + fx * b.w) * in.ScreenWidth() / 1920.0f;
+    const float y = (b.y + fy * b.h) * in.ScreenHeight() / 1080.0f;
+    h_.Cmd("pointer " + std::to_string(x) + " " + std::to_string(y));
+  }
+  // Presses inside the widget, then moves to (fx, fy) while the button is held, then releases there.
+  void Drag(const char* widget, float fx, float fy) {
+    PointAt(widget, 0.5f, 0.5f);
+    h_.Cmd("mouse 0 down");
+    h_.Step();
+    PointAt(widget, fx, fy);
+    h_.Step();
+    h_.Cmd("mouse 0 up");
+    h_.Step();
+  }
+
+ private:
+  GameHarness& h_;
+};
+
+TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
+  GameHarness h;
+  h.RunFor(0.5);
+  Colors(h).SaveColor({0, 1, 0, 1});
+  GameObject* pickerObject = h.W().FindAny("colorPicker");
+  EXPECT_FALSE(pickerObject->ActiveSelf());
+  pickerObject->SetActive(true);
+  h.Step(2);
+  h.Cmd("expect pref float GOL_G 0");
+  ExpectColor(Paint(h), {0, 0, 0, 1}, "set up with black");
+  auto* picker = pickerObject->GetComponent<CUIColorPicker>();
+  ASSERT_NE(picker, nullptr);
+  auto* hueTexture = pickerObject->FindChild("Hue")->GetComponent<Image>()->texture.get();
+  ASSERT_NE(hueTexture, nullptr);
+  EXPECT_EQ(hueTexture->width * 10 + hueTexture->height, 17);
+
+  PickerDrag drag(h);
+  drag.Drag("SaturationValue", 1, 1);
+  ExpectColor(Paint(h), {1, 0, 0, 1}, "full saturation and value of the red hue");
+  const Vec3 knob = pickerObject->FindChild("SaturationValue/Knob")->GetComponent<UiRect>()->anchoredPosition;
+  EXPECT_NEAR(knob.x, 400, 0.5);
+  EXPECT_NEAR(knob.y, 400, 0.5);
+
+  drag.Drag("Hue", 0.5f, 1.0f / 3.0f);
+  EXPECT_NEAR(picker->H, 2, 1e-3);
+  ExpectColor(Paint(h), {0, 1, 0, 1}, "H 2, S 1, V 1");
+  h.Cmd("expect pref float GOL_G 1");
+  h.Cmd("expect pref float GOL_R 0");
+
+  drag.Drag("Hue", 0.5f, 3.0f);  // dragged on past the top: clamped to the strip
+  EXPECT_NEAR(picker->H, 6, 1e-3);
+  ExpectColor(picker->GetColor(), {1, 0, 0, 1}, "the top of the strip is red");
+
+  drag.Drag("SaturationValue", -2, 1);  // on past the left edge: S 0
+  ExpectColor(Paint(h), {1, 1, 1, 1}, "S 0, V 1 is white whatever the hue");
+
+  // A press outside both widgets starts no drag.
+  drag.PointAt("Result", 0.5f, 0.5f);
+  h.Cmd("mouse 0 down");
+  h.Step();
+  drag.PointAt("Hue", 0.5f, 0.0f);
+  h.Step();
+  h.Cmd("mouse 0 up");
+  h.Step();
+  EXPECT_NEAR(picker->H, 6, 1e-3);
+  EXPECT_EQ(picker->handler, CUIColorPicker::Handler::Idle);
+}
+
+TEST(Paint, SettingThePickerUpWithAColourSavesItAndCallsBack) {
+  GameHarness h;
+  h.RunFor(0.5);
+  GameObject* pickerObject = h.W().FindAny("colorPicker");
+  pickerObject->SetActive(true);
+  h.Step(2);
+  auto* picker = pickerObject->GetComponent<CUIColorPicker>();
+  int calls = 0;
+  Color seen{};
+  picker->SetOnValueChangeCallback([&](Color c) {
+    ++calls;
+    seen = c;
+  });
+  picker->SetColor({0.5f, 0.25f, 0, 1});
+  EXPECT_EQ(calls, 1);
+  ExpectColor(seen, {0.5f, 0.25f, 0, 1}, "callback");
+  ExpectColor(Paint(h), {0.5f, 0.25f, 0, 1}, "car");
+  picker->SetColor({0.5f, 0.25f, 0, 1});
+  EXPECT_EQ(calls, 1) << "no change, no callback";
+  const Vec3 hueKnob = pickerObject->FindChild("Hue/Knob")->GetComponent<UiRect>()->anchoredPosition;
+  EXPECT_NEAR(hueKnob.y, 0.5f / 6 * 400, 1e-3);
+
+  h.Call("CUIColorPicker.SetRandomColor");
+  const Color c = picker->GetColor();
+  for (float x : {c.r, c.g, c.b}) EXPECT_TRUE(x >= 0 && x < 1);
+  ExpectColor(Paint(h), {c.r, c.g, c.b, 1}, "random colour painted");
+}
+
+}  // namespace
+}  // namespace g22::test
