@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -319,6 +320,25 @@ bool FrontEnd::Screenshot(const std::string& path, std::string* error) {
   return true;
 }
 
+void FrontEnd::CountFrame() {
+  double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  double cpu = 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+  if (lastWall_ >= 0) {
+    times_.wallMsSum += wall - lastWall_;
+    times_.cpuMsSum += cpu - lastCpu_;
+    ++times_.frames;
+  }
+  lastWall_ = wall;
+  lastCpu_ = cpu;
+}
+
+void FrontEnd::ScriptFrame() {
+  PumpEvents(false);
+  Render();
+  Present();
+  CountFrame();
+}
+
 int FrontEnd::Run() {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -332,10 +352,8 @@ int FrontEnd::Run() {
     world.Tick(dt);
     if (session_.CurrentWorld().QuitRequested()) break;
     Render();
-    auto cpuEnd = Clock::now();
-    times_.cpuMsSum += std::chrono::duration<double, std::milli>(cpuEnd - frameStart).count();
-    ++times_.frames;
     Present();
+    CountFrame();
     int fps = session_.CurrentWorld().TargetFrameRate();
     if (fps <= 0) fps = 60;
     if (!session_.GetSettings().GetBool("r_vsync") || SDL_GL_GetSwapInterval() == 0) {

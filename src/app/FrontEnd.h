@@ -24,7 +24,8 @@ void DefineFrontEndSettings(Settings& settings);
 
 struct FrameTimes {
   double startToFirstFrameMs = -1;
-  double cpuMsSum = 0;
+  double wallMsSum = 0;  // frame start to frame start, world tick and drawing included
+  double cpuMsSum = 0;   // process CPU time (the GL driver's threads too)
   long frames = 0;
 };
 
@@ -40,6 +41,8 @@ class FrontEnd {
   // Draws the current frame of the session's world into the back buffer.
   void Render();
   void Present();
+  // One frame of a script: events (the script owns the input), drawing, presenting, timing.
+  void ScriptFrame();
   // Handles pending window events; `driveInput` false leaves the world's input to a script.
   void PumpEvents(bool driveInput);
   // Renders the current frame and writes it as a PNG; false with a message.
@@ -71,6 +74,8 @@ class FrontEnd {
   uint64_t settingsVersion_ = 0;
   uint64_t processStart_ = 0;
   FrameTimes times_;
+  double lastWall_ = -1, lastCpu_ = -1;
+  void CountFrame();
   bool sdlVideo_ = false;
 };
 

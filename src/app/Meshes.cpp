@@ -108,7 +108,7 @@ MeshData Cylinder() {
 MeshData Wheel(int style) {
   Builder b;
   const float rt = 0.32f, hw = 0.11f;
-  const int seg = 18;
+  const int seg = 14;
   b.Tube(-hw, hw, rt, seg, kRubber, 0);
   b.Annulus(-hw, 0.0f, rt, seg, kRubber, 0, 0);
   float face = hw + 0.005f;

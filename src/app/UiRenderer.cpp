@@ -280,10 +280,25 @@ const FontAtlas& UiRenderer::PickFont(float px, bool bold) const {
   return fonts_[(bold ? 2 : 0) + (px > 30 ? 1 : 0)];
 }
 
+namespace {
+// Typographic marks outside the atlas drawn as their plain look-alikes.
+uint32_t AtlasCode(uint32_t cp) {
+  if (cp >= 32 && cp < 256) return cp;
+  switch (cp) {
+    case 0x2013: case 0x2014: case 0x2212: return '-';
+    case 0x2018: case 0x2019: return '\'';
+    case 0x201C: case 0x201D: return '"';
+    case 0x2022: return 0xB7;
+    case 0x2026: return '.';
+    default: return '?';
+  }
+}
+}  // namespace
+
 float UiRenderer::TextWidth(const std::vector<uint32_t>& cps, const FontAtlas& f, float scale) const {
   float w = 0;
   for (uint32_t cp : cps) {
-    uint32_t k = (cp >= 32 && cp < 256) ? cp : '?';
+    uint32_t k = AtlasCode(cp);
     w += f.glyphs[k - kFirstChar].advance * scale;
   }
   return w;
@@ -334,7 +349,7 @@ void UiRenderer::Text(const std::string& text, float x0, float y0, float x1, flo
     float x = align == 0 ? x0 : align == 1 ? (x0 + x1 - w) * 0.5f : x1 - w;
     float baseline = top - lineH * static_cast<float>(i) - px * 0.93f;
     for (uint32_t cp : lines[i]) {
-      uint32_t k = (cp >= 32 && cp < 256) ? cp : '?';
+      uint32_t k = AtlasCode(cp);
       const Glyph& g = f.glyphs[k - kFirstChar];
       if (g.w > 0) {
         float gx0 = x + g.xoff * scale, gx1 = gx0 + g.w * scale;

@@ -128,9 +128,7 @@ int main(int argc, char** argv) {
   if (!script.empty()) {
     // Each frame the script runs is also drawn, so the player's view can be checked by eye or by screenshot.
     session.afterFrame = [&front](g22::World&) {
-      front.PumpEvents(false);
-      front.Render();
-      front.Present();
+      front.ScriptFrame();
     };
     std::string report;
     rc = session.GetConsole().RunScript(text, script, &report);
@@ -141,8 +139,9 @@ int main(int argc, char** argv) {
   }
   const g22::app::FrameTimes& t = front.Times();
   if (std::getenv("G22_FRAME_STATS") != nullptr && t.frames > 0) {
-    std::fprintf(stderr, "first frame %.1f ms after start; %ld frames, %.2f ms CPU per frame\n", t.startToFirstFrameMs,
-                 t.frames, t.cpuMsSum / static_cast<double>(t.frames));
+    std::fprintf(stderr, "first frame %.1f ms after start; %ld frames: %.2f ms per frame, %.2f ms of CPU per frame\n",
+                 t.startToFirstFrameMs, t.frames, t.wallMsSum / static_cast<double>(t.frames),
+                 t.cpuMsSum / static_cast<double>(t.frames));
   }
   front.Shutdown();
   return rc;

@@ -1,0 +1,136 @@
+// The front end's pieces that need no window: UTF-8 decoding, UI hit-testing, the mesh library.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/Meshes.h"
+#include "app/UiRenderer.h"
+#include "engine/GameObject.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+
+namespace g22::app {
+namespace {
+
+TEST(Utf8, DecodesPortugueseAndReplacesBadBytes) {
+  struct Case {
+    std::string text;
+    std::vector<uint32_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"Já", {'J', 0xE1}},
+      {"Você", {'V', 'o', 'c', 0xEA}},
+      {"INVÁLIDO", {'I', 'N', 'V', 0xC1, 'L', 'I', 'D', 'O'}},
+      {"ã é", {0xE3, ' ', 0xE9}},
+      {"\xE2\x80\x94", {0x2014}},               // three bytes
+      {"\xF0\x9F\x9A\x97", {0x1F697}},          // four bytes
+      {"a\xC3", {'a', 0xFFFD}},                 // cut off at the end
+      {"\xC3" "a", {0xFFFD, 'a'}},              // lead byte without its continuation
+      {"\xC0\xAF", {0xFFFD}},                   // overlong '/'
+      {"\x80x", {0xFFFD, 'x'}},                 // stray continuation byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.text), c.expected) << c.text;
+}
+
+class OnlyLeftHalf : public Component, public HitTestFilter {
+  G22_COMPONENT(OnlyLeftHalf)
+  bool IsRaycastLocationValid(Vec3 p) const override { return p.x < 640; }
+};
+G22_REFLECT(OnlyLeftHalf) { (void)t; }
+
+// A 1920x1080 canvas drawn into a 1280x720 window: canvas units are 2/3 of a pixel.
+struct UiFixture : ::testing::Test {
+  World world;
+  GameObject* canvas = nullptr;
+  UiRenderer ui;
+
+  void SetUp() override {
+    canvas = &world.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+  }
+  GameObject& Panel(const std::string& name, GameObject& parent, Vec3 pos, Vec3 size, bool button) {
+    GameObject& o = world.CreateObject(name, &parent);
+    auto& r = o.AddComponent<UiRect>();
+    r.anchoredPosition = pos;
+    r.sizeDelta = size;
+    o.AddComponent<Image>();
+    if (button) o.AddComponent<Button>();
+    return o;
+  }
+  Button* HitButton(float x, float y) { return ui.HitTest(world, {x, y, 0}, 1280, 720).button; }
+};
+
+TEST_F(UiFixture, TopmostElementTakesThePointer) {
+  GameObject& under = Panel("Under", *canvas, {0, 0, 0}, {600, 600, 0}, true);
+  GameObject& over = Panel("Over", *canvas, {0, 0, 0}, {300, 300, 0}, true);
+  GameObject& blocker = Panel("Blocker", *canvas, {-200, 0, 0}, {100, 100, 0}, false);
+  // The window centre lies inside both buttons: the later sibling is drawn on top.
+  EXPECT_EQ(HitButton(640, 360), over.GetComponent<Button>());
+  // Inside `under` only (250 canvas units right of centre = 167 px).
+  EXPECT_EQ(HitButton(640 + 167, 360), under.GetComponent<Button>());
+  // A plain image on top swallows the click.
+  EXPECT_EQ(HitButton(640 - 133, 360), nullptr);
+  EXPECT_TRUE(ui.HitTest(world, {640 - 133, 360, 0}, 1280, 720).blocked);
+  // Outside everything.
+  EXPECT_FALSE(ui.HitTest(world, {5, 5, 0}, 1280, 720).blocked);
+  // Hidden elements neither draw nor catch the pointer.
+  over.SetActive(false);
+  blocker.SetActive(false);
+  EXPECT_EQ(HitButton(640, 360), under.GetComponent<Button>());
+  EXPECT_EQ(HitButton(640 - 133, 360), under.GetComponent<Button>());
+}
+
+TEST_F(UiFixture, ChildLabelPassesTheClickToItsButtonAndFiltersDecide) {
+  GameObject& btn = Panel("Buy", *canvas, {0, 0, 0}, {600, 200, 0}, true);
+  GameObject& label = world.CreateObject("Text", &btn);
+  auto& lr = label.AddComponent<UiRect>();
+  lr.anchorMin = {0, 0, 0};
+  lr.anchorMax = {1, 1, 0};
+  lr.sizeDelta = {0, 0, 0};
+  label.AddComponent<Text>().text = "COMPRAR";
+  GameObject& filtered = Panel("Picker", *canvas, {0, 300, 0}, {1200, 100, 0}, true);
+  filtered.AddComponent<OnlyLeftHalf>();
+  EXPECT_EQ(HitButton(640, 360), btn.GetComponent<Button>());
+  EXPECT_EQ(HitButton(600, 560), filtered.GetComponent<Button>());
+  EXPECT_EQ(HitButton(700, 560), nullptr);
+}
+
+TEST_F(UiFixture, ScaledElementsHitWhereTheyAreDrawn) {
+  GameObject& bar = Panel("Bar", *canvas, {0, 0, 0}, {600, 60, 0}, true);
+  bar.GetComponent<UiRect>()->pivot = {0, 0.5f, 0};
+  bar.SetLocalScale({0.5f, 1, 1});
+  // The bar starts at the centre and, at half scale, covers 300 canvas units = 200 px.
+  EXPECT_NE(HitButton(640 + 190, 360), nullptr);
+  EXPECT_EQ(HitButton(640 + 210, 360), nullptr);
+}
+
+TEST(Meshes, EveryCarAndWheelHasItsOwnModel) {
+  ASSERT_EQ(CarKeys().size(), 22u);
+  std::set<size_t> sizes;
+  std::set<std::vector<float>> shapes;
+  for (const std::string& key : CarKeys()) {
+    MeshData m = BuildMesh("car:" + key);
+    ASSERT_FALSE(m.vertices.empty()) << key;
+    EXPECT_EQ(m.vertices.size() % 3, 0u);
+    // Compare a model by its bounding box and vertex count: two cars sharing both would look the same.
+    float maxY = 0, maxZ = 0, maxX = 0;
+    bool painted = false;
+    for (const MeshVertex& v : m.vertices) {
+      maxY = std::max(maxY, v.py);
+      maxZ = std::max(maxZ, v.pz);
+      maxX = std::max(maxX, v.px);
+      painted = painted || v.paint > 0.5f;
+    }
+    EXPECT_TRUE(painted) << key << " has no painted body";
+    EXPECT_GT(maxZ, 1.5f) << key;
+    shapes.insert({maxX, maxY, maxZ, static_cast<float>(m.vertices.size())});
+  }
+  // The uno with the ladder differs from the plain uno only by the ladder: still its own model.
+  EXPECT_EQ(shapes.size(), 22u);
+  std::set<size_t> wheelSizes;
+  for (int i = 0; i < 4; ++i) wheelSizes.insert(BuildMesh("wheel:" + std::to_string(i)).vertices.size());
+  EXPECT_EQ(wheelSizes.size(), 4u);
+}
+
+}  // namespace
+}  // namespace g22::app
