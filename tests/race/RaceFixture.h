@@ -1,5 +1,4 @@
-// A headless game for the street race tests: the real scene, with a stand-in player car when the garage
-// has not put one in the scene.
+// A headless game for the street race tests: the real scene, one second after it has started.
 #pragma once
 
 #include <algorithm>
@@ -15,33 +14,14 @@
 #include "game/race/StartRaceScriptAI.h"
 #include "physics/AIDriver.h"
 #include "physics/Colliders.h"
-#include "physics/PhysicsWorld.h"
 #include "physics/VehicleController.h"
-#include "scene/GameScene.h"
 #include "support/GameHarness.h"
 
 namespace g22::test {
 
-inline void BuildSceneWithPlayerCar(World& w) {
-  if (w.Physics() == nullptr) PhysicsWorld::Install(w);
-  BuildGameScene(w);
-  if (w.FindAny("gol") != nullptr) return;
-  GameObject& car = w.CreateObject("gol");
-  car.SetTag("Cars");
-  car.SetWorldPosition({0, 0.6f, -110});
-  car.AddComponent<RigidBody>();
-  auto& box = car.AddComponent<BoxCollider>();
-  box.center = {0, 0.7f, 0};
-  box.size = {1.8f, 1.4f, 4.2f};
-  auto& v = car.AddComponent<VehicleController>();
-  v.driver = Driver::Player;
-  v.maxSpeed = 180.0f;
-  v.engineTorque = 2600.0f;
-}
-
 class RaceTest : public ::testing::Test {
  protected:
-  RaceTest() : h("", &BuildSceneWithPlayerCar) { h.RunFor(1.0); }
+  RaceTest() { h.RunFor(1.0); }
 
   World& W() { return h.W(); }
   StartRaceScript& Race() {

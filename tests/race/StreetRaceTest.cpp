@@ -156,6 +156,7 @@ TEST_F(RaceTest, CountdownAtOneSecondStepsHoldsTheCarsUntilGo) {
   ASSERT_NE(opp, nullptr);
   Vec3 oppStart = opp->WorldPosition(), myStart = Player().WorldPosition();
   Button* pause = Race().pauseMenu.Get();
+  EXPECT_EQ(pause != nullptr, W().FindAny("mobileButton") != nullptr) << "the pause button is the street's";
 
   std::vector<std::pair<std::string, double>> shown;
   std::string last = CounterText();

@@ -5,7 +5,9 @@
 #include "engine/GameObject.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "game/garage/CarChoose.h"
 #include "game/online/NetworkControllerScript.h"
+#include "game/shop/BuyPartScript.h"
 #include "physics/Colliders.h"
 #include "physics/VehicleController.h"
 
@@ -58,19 +60,9 @@ void Show(const ObjectRef& o, bool visible) {
   if (GameObject* g = o.Get()) g->SetActive(visible);
 }
 
-// The wallet, the sound effects and the car choice live in other subsystems; they are reached through
-// their single instances by operation and field name, as their buttons reach them.
-void CallInstance(World& w, const char* type, const char* operation, const Value& arg = {}) {
-  if (Component* c = w.GetInstanceByName(type)) c->Invoke(operation, arg);
-}
-
-std::string CurrentCarKey(World& w) {
-  Component* choose = w.GetInstanceByName("CarChoose");
-  if (choose == nullptr) return {};
-  const FieldInfo* f = choose->Type().FindField("carChoosed");
-  if (f == nullptr) return {};
-  Value v = f->get(*choose);
-  return v.GetKind() == Value::Kind::String ? v.AsString() : std::string();
+// The sound effects are reached through their single instance by operation name, as their buttons are.
+void CallInstance(World& w, const char* type, const char* operation) {
+  if (Component* c = w.GetInstanceByName(type)) c->Invoke(operation);
 }
 
 void StopAndHold(GameObject* car) {
@@ -101,8 +93,7 @@ Color OpponentColor(int draw) {
 
 GameObject* StartRaceScript::PlayerCar() const {
   World& w = GetWorld();
-  std::string key = CurrentCarKey(w);
-  if (!key.empty()) return w.Find(key);
+  if (auto* choose = w.GetInstance<CarChoose>()) return w.Find(choose->carChoosed);
   // Without the car choice (a reduced scene) the first active car tagged as the player's stands in.
   return w.FindWithTag("Cars");
 }
@@ -137,7 +128,7 @@ void StartRaceScript::OnTriggerEnter(GameObject& other) {
     circuitStart = true;
     auto* net = w.GetInstance<NetworkControllerScript>();
     if (net == nullptr || !net->onRoom) Show(panelRace, true);
-    CallInstance(w, "BuyPartScript", "SaveMoney");
+    if (auto* wallet = w.GetInstance<BuyPartScript>()) wallet->SaveMoney();
     return;
   }
   w.LogLine("Contador Voltas");
@@ -267,7 +258,7 @@ void StartRaceScript::ShowResult(bool isWinner) {
   if (GameObject* prize = prizeInfoText.Get()) {
     if (auto* line = prize->GetComponentInChildren<Text>(true)) line->text = isWinner ? "+ $8000" : "+ $1000";
   }
-  CallInstance(GetWorld(), "BuyPartScript", "GetMoreMoney", Value::Int(isWinner ? kWinPrize : kLossPrize));
+  if (auto* wallet = GetWorld().GetInstance<BuyPartScript>()) wallet->GetMoreMoney(isWinner ? kWinPrize : kLossPrize);
   Show(moneyGot, true);
 }
 
