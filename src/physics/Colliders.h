@@ -26,6 +26,13 @@ class BoxCollider : public Component {
     Vec3 half;
   };
   WorldBox GetWorldBox() const;
+
+  // Physics-internal: the world box as of the summed transform versions of the object's chain, so boxes
+  // that did not move are not worked out again every step.
+  WorldBox cachedBox;
+  Vec3 cachedMin, cachedMax;
+  uint64_t cachedVersion = ~uint64_t{0};
+  bool cachedOnBody = false;  // carried by a rigid body: moved by the simulation without version bumps
 };
 
 class RigidBody : public Component {

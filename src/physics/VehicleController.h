@@ -43,7 +43,31 @@ class VehicleController : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void FixedUpdate() override;
+
+  // What the drivetrain asks of the wheels for one physics substep.
+  struct DriveCommand {
+    float wheelForce = 0;      // newtons at the contact patches, all driven wheels together (negative: reverse)
+    float brakeForce = 0;      // newtons of service brake, all wheels together
+    float handbrakeForce = 0;  // newtons on the rear wheels
+    float steerAngle = 0;      // radians, positive turns right
+    float resistance = 0;      // newtons of air and rolling drag against the motion
+  };
+  // Advances the engine, gearbox, turbo and nitrous by `dt` at the car's forward speed (m/s) and says what
+  // the wheels must do. The physics world calls it every substep of a car it simulates.
+  DriveCommand UpdateDrive(float forwardSpeed, float dt);
+  // The speed (m/s) at the rev limit in a gear, from the gear ratios laid out for maxSpeed.
+  float GearTopSpeed(int gear) const;
+
+ private:
+  float shiftTimer_ = 0;    // time left without drive in a running shift
+  float clutchTimer_ = 0;   // time left until the clutch bites fully after a shift
+  int targetGear_ = 1;
+  float turboSpool_ = 0;    // 0..1
+  bool reversing_ = false;
 };
+
+// True: the vehicle controller drives its car through the physics world.
+bool VehicleHasDrivingModel();
 
 // The vehicle package's customization operations: they act on the vehicle the package holds as the
 // active player vehicle (the player's car that was enabled last).
