@@ -106,7 +106,7 @@ void BuyPartScript::GetMoreMoney(int value) {
 
 void BuyPartScript::SaveMoney() { GetWorld().Store().SetInt("MONEY", money); }
 
-void BuyPartScript::CheckCarAlreadyBought(std::string carSelected) {
+void BuyPartScript::CheckCarAlreadyBought(const std::string& carSelected) {
   CheckGarageCars();
   SetShown(option_BuyOrEquipPanel, true);
   wantedCar = carSelected;
@@ -137,7 +137,7 @@ void BuyPartScript::ShowBuyButton(bool alreadyBought) {
   }
 }
 
-void BuyPartScript::ButtonBuyOrEquip(std::string opt) {
+void BuyPartScript::ButtonBuyOrEquip(const std::string& opt) {
   if (opt == "equip") {
     oldCar = wantedCar;
     ShowEquipped();

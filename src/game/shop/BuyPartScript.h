@@ -54,8 +54,8 @@ class BuyPartScript : public Component {
   void GetMoreMoney(int value);
   void SaveMoney();
   int GetRemainingCash() const { return money; }
-  void CheckCarAlreadyBought(std::string carSelected);
-  void ButtonBuyOrEquip(std::string opt);
+  void CheckCarAlreadyBought(const std::string& carSelected);
+  void ButtonBuyOrEquip(const std::string& opt);
   void ButtonWantToBuy();
   void ButtonIAmNotSure();
   void ReturnToOldCar();

@@ -105,7 +105,7 @@ void CustomizeCar::ADSWatchedSuccessfully() {
   if (auto* ads = w.GetInstance<ADSController>()) SetPartLevel(ads->tempPartName, ads->tempLevelRequested);
 }
 
-void CustomizeCar::SetPartLevel(std::string partName, int partLevel) {
+void CustomizeCar::SetPartLevel(const std::string& partName, int partLevel) {
   for (const PartRoute& r : kPartRoutes) {
     if (r.name == partName) {
       (this->*r.forward)(partLevel);

@@ -25,7 +25,7 @@ class CustomizeCar : public Component {
   void PartForFree();
   void ADSWatchedSuccessfully();
   float GetPartPrice() const { return partPrice; }
-  void SetPartLevel(std::string partName, int partLevel);
+  void SetPartLevel(const std::string& partName, int partLevel);
   int GetPriceCar();
 
   void SetMotorLevel(int level);

@@ -12,7 +12,7 @@ void SimpleToast::MakeToast(World& world, const char* text, ToastLength toastLen
   toast->Show(text, toastLength == LENGTH_LONG ? ToastDuration::Long : ToastDuration::Short);
 }
 
-void SimpleToast::MakeShortToast(std::string text) { MakeToast(GetWorld(), text.c_str(), LENGTH_SHORT); }
+void SimpleToast::MakeShortToast(const std::string& text) { MakeToast(GetWorld(), text.c_str(), LENGTH_SHORT); }
 
 G22_REFLECT(SimpleToast) { t.Op("MakeToast", &SimpleToast::MakeShortToast); }
 

@@ -18,7 +18,7 @@ class SimpleToast : public Component {
   static void MakeToast(World& world, const char* text, ToastLength toastLength);
 
   // The console's way in: a short toast of `text`.
-  void MakeShortToast(std::string text);
+  void MakeShortToast(const std::string& text);
 };
 
 }  // namespace g22
