@@ -19,17 +19,17 @@ bool VehicleHasDrivingModel();
 
 class AIDriver : public Component {
   G22_COMPONENT(AIDriver)
-  std::vector<ObjectRef> waypoints;  // the circuit, in driving order; the last one leads back to the first
-  int currentWaypoint = 0;           // index of the waypoint being driven to
-  int lap = 0;                       // completed rounds of the waypoint list
-  int waypointsPassed = 0;           // waypoints reached since the last reset
-  float waypointRadius = 7.0f;       // metres: a waypoint counts as reached inside this distance
-  float maxSteerAngle = 35.0f;       // degrees of wheel lock that steerInput 1 stands for
-  float cornerSpeedKmh = 55.0f;      // speed through a right-angle corner; gentler bends allow more
-  float brakingDecel = 5.0f;         // m/s² the driver plans to brake with before a corner
-  float laneOffset = 0.0f;           // metres right of the waypoint line; taken from the car's place on a reset
-  float fallbackAcceleration = 6.0f; // m/s² of the stand-in motion used without a driving model
-  bool driving = true;               // false: the driver lets go of the controls
+  std::vector<ObjectRef> waypoints;   // the circuit, in driving order; the last one leads back to the first
+  int currentWaypoint = 0;            // index of the waypoint being driven to
+  int lap = 0;                        // completed rounds of the waypoint list
+  int waypointsPassed = 0;            // waypoints reached since the last reset
+  float waypointRadius = 7.0f;        // metres: a waypoint counts as reached inside this distance
+  float maxSteerAngle = 35.0f;        // degrees of wheel lock that steerInput 1 stands for
+  float cornerSpeedKmh = 55.0f;       // speed through a right-angle corner; gentler bends allow more
+  float brakingDecel = 5.0f;          // m/s² the driver plans to brake with before a corner
+  float laneOffset = 0.0f;            // metres right of the waypoint line; taken from the car's place on a reset
+  float fallbackAcceleration = 6.0f;  // m/s² of the stand-in motion used without a driving model
+  bool driving = true;                // false: the driver lets go of the controls
 
   // Back to the first waypoint with the counters at zero.
   void ResetProgress();

@@ -1,7 +1,9 @@
 // The street race driven headless through the race zone's trigger: offer, fade, grid, countdown, laps, result.
 #include <cmath>
+#include <map>
 
 #include "RaceFixture.h"
+#include "game/online/GenerateRandomName.h"
 
 namespace g22::test {
 namespace {
@@ -210,7 +212,8 @@ TEST_F(RaceTest, PlayerFinishingFirstWinsAndTheRaceClearsAfterwards) {
     MarkLog();
     PlayerPass();
     EXPECT_EQ(LapText(), laps[i]);
-    EXPECT_EQ(LogSinceMark(), (std::vector<std::string>{std::to_string(i), "Contador Voltas", "Contador Voltas Dentro"}));
+    EXPECT_EQ(LogSinceMark(),
+              (std::vector<std::string>{std::to_string(i), "Contador Voltas", "Contador Voltas Dentro"}));
   }
   MarkLog();
   h.Enter("gol", "tag:zona_racha");
@@ -369,6 +372,24 @@ TEST_F(RaceTest, TheBotRaceShowsNamesAndEndsTheOnlineGameWithItsScore) {
   EXPECT_FALSE(Shown(net->HUDPlayerNames));
   for (int i = 0; i < 60 * 6 && W().SceneLoads() == loads; ++i) h.Step();
   EXPECT_EQ(W().SceneLoads(), loads + 1);
+}
+
+TEST_F(RaceTest, BotNicknamesAllComeUpAboutEquallyOften) {
+  auto* names = W().GetInstance<GenerateRandomName>();
+  ASSERT_NE(names, nullptr);
+  std::map<std::string, int> counts;
+  for (int i = 0; i < 2600; ++i) {
+    std::string n = names->GenerateName();
+    EXPECT_EQ(names->nameGenerated, n);
+    ++counts[n];
+  }
+  EXPECT_EQ(counts.size(), 26u);
+  for (const auto& [name, n] : counts) {
+    EXPECT_GT(n, 50) << name;
+    EXPECT_LT(n, 150) << name;
+  }
+  EXPECT_EQ(counts.count("Tavo2003"), 1u);
+  EXPECT_EQ(counts.count("Perdeeeeeu"), 1u);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ G22_REFLECT(GenerateRandomName) {
 namespace {
 
 constexpr std::array<const char*, 26> kNicknames = {
-    "Tavo2003",    "LuzinaP",      "VBrandolim",  "TQRB",       "LiaV2008",      "BetinhoZZZ", "ZeRuela",
-    "OsvaldoBL",   "Tadeuzin",     "Tampao77",    "NoisGolfera", "ParcaNunes",   "DorianMattos", "OtisJV",
-    "Mimimi1989",  "Quadradao89",  "ChevetteRey", "VemBuscar",  "VacilouPerdeu", "ComePoeira", "SumiuDaVista",
-    "PegaEu",      "FugaPilot",    "BREstrada",   "PoeiraNoZoi", "Perdeeeeeu"};
+    "Tavo2003",   "LuzinaP",     "VBrandolim",  "TQRB",        "LiaV2008",      "BetinhoZZZ",   "ZeRuela",
+    "OsvaldoBL",  "Tadeuzin",    "Tampao77",    "NoisGolfera", "ParcaNunes",    "DorianMattos", "OtisJV",
+    "Mimimi1989", "Quadradao89", "ChevetteRey", "VemBuscar",   "VacilouPerdeu", "ComePoeira",   "SumiuDaVista",
+    "PegaEu",     "FugaPilot",   "BREstrada",   "PoeiraNoZoi", "Perdeeeeeu"};
 
 }  // namespace
 

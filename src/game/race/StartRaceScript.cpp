@@ -23,9 +23,8 @@ G22_REFLECT(StartRaceScript) {
   t.Op("SetCounterDisabled", &StartRaceScript::SetCounterDisabled);
   t.Op("DisablePanelCounter", &StartRaceScript::DisablePanelCounter);
   t.Op("ExitOnlineGame", &StartRaceScript::ExitOnlineGame);
-  t.Getter("Instace", [](const StartRaceScript& s) {
-    return Ref<StartRaceScript>(s.GetWorld().GetInstance<StartRaceScript>());
-  });
+  t.Getter("Instace",
+           [](const StartRaceScript& s) { return Ref<StartRaceScript>(s.GetWorld().GetInstance<StartRaceScript>()); });
   t.Field("numeroDeVoltas", &StartRaceScript::numeroDeVoltas);
   t.Field("loadingIndicator", &StartRaceScript::loadingIndicator);
   t.Field("BkLoadingIndicator", &StartRaceScript::BkLoadingIndicator);
@@ -79,15 +78,24 @@ void SetKinematic(GameObject* car, bool kinematic) {
 
 Color OpponentColor(int draw) {
   switch (draw) {
-    case 0: return {0, 0, 1, 1};
-    case 1: return {0.5f, 0.5f, 0.5f, 1};
-    case 2: return {0, 1, 0, 1};
-    case 3: return {0, 0, 0, 1};
-    case 4: return {1, 0, 0, 1};
-    case 5: return Color::Yellow();
-    case 6: return {0, 1, 1, 1};
-    case 7: return {1, 0, 1, 1};
-    default: return {1, 1, 1, 1};
+    case 0:
+      return {0, 0, 1, 1};
+    case 1:
+      return {0.5f, 0.5f, 0.5f, 1};
+    case 2:
+      return {0, 1, 0, 1};
+    case 3:
+      return {0, 0, 0, 1};
+    case 4:
+      return {1, 0, 0, 1};
+    case 5:
+      return Color::Yellow();
+    case 6:
+      return {0, 1, 1, 1};
+    case 7:
+      return {1, 0, 1, 1};
+    default:
+      return {1, 1, 1, 1};
   }
 }
 

@@ -82,8 +82,8 @@ void BuildCity(World& w) {
     for (int i = 0; i < 5; ++i) {
       float x = -80.0f + 40.0f * static_cast<float>(i);
       float h = 8.0f + 4.0f * static_cast<float>((i + n) % 4);
-      Slab(w, &blocks, "Block" + std::to_string(n), {x, h / 2, sz * (kHalfWidth + kRoadWidth / 2 + 14)},
-           {30, h, 18}, *walls[static_cast<size_t>(n) % walls.size()], true);
+      Slab(w, &blocks, "Block" + std::to_string(n), {x, h / 2, sz * (kHalfWidth + kRoadWidth / 2 + 14)}, {30, h, 18},
+           *walls[static_cast<size_t>(n) % walls.size()], true);
       ++n;
     }
   }
@@ -92,9 +92,9 @@ void BuildCity(World& w) {
 void BuildWaypoints(World& w) {
   GameObject& root = w.CreateObject("Waypoints");
   const std::vector<Vec3> points = {
-      {40, 0, -kHalfWidth},          {kHalfLength, 0, -kHalfWidth}, {kHalfLength, 0, 0},
-      {kHalfLength, 0, kHalfWidth},  {0, 0, kHalfWidth},            {-kHalfLength, 0, kHalfWidth},
-      {-kHalfLength, 0, 0},          {-kHalfLength, 0, -kHalfWidth}, {-40, 0, -kHalfWidth},
+      {40, 0, -kHalfWidth},  {kHalfLength, 0, -kHalfWidth}, {kHalfLength, 0, 0},  {kHalfLength, 0, kHalfWidth},
+      {0, 0, kHalfWidth},    {-kHalfLength, 0, kHalfWidth}, {-kHalfLength, 0, 0}, {-kHalfLength, 0, -kHalfWidth},
+      {-40, 0, -kHalfWidth},
   };
   for (size_t i = 0; i < points.size(); ++i) {
     GameObject& p = w.CreateObject("Waypoint" + std::to_string(i), &root);
@@ -217,8 +217,8 @@ void BuildRaceArea(World& w) {
   Material& paint = w.GetMaterial("OponentPaint");
   paint.color = {0, 0, 1, 1};
   race.oponentColor = &paint;
-  for (auto [name, model] : {std::pair{"AICarOpala", "opala"}, std::pair{"AICarCivic", "civic"},
-                             std::pair{"AICarMaverick", "maverick"}}) {
+  for (auto [name, model] :
+       {std::pair{"AICarOpala", "opala"}, std::pair{"AICarCivic", "civic"}, std::pair{"AICarMaverick", "maverick"}}) {
     std::string n = name, m = model;
     GameObject& car = w.BuildTemplateObject([n, m](World& world) -> GameObject& { return BuildOpponent(world, n, m); });
     race.carAIInventory.push_back(&car);
