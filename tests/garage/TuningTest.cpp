@@ -210,3 +210,27 @@ TEST(Tuning, LevelButtonsCloseWhatTheCurrentCarAlreadyHas) {
 
 }  // namespace
 }  // namespace g22::test
+
+namespace g22::test {
+namespace {
+
+TEST(Tuning, LevelButtonsPassTheirPartAndLevelToThePartPurchase) {
+  const struct {
+    const char* button;
+    const char* part;
+    int level;
+  } cases[] = {{"MotorLevel2", "MOTOR", 2}, {"ShiftLevel3", "CAMBIO", 3}, {"SuspensionLevel1", "SUSPENSAO", 1},
+               {"TurboLevel1", "TURBO", 1}, {"NOSLevel2", "NITRO", 2},    {"WheelOpt3", "RODAS", 3}};
+  GameHarness h;
+  h.RunFor(0.5);
+  for (const auto& c : cases) {
+    // Open the sub-panel the way the garage menu would.
+    for (GameObject* o = h.W().FindAny(c.button); o; o = o->Parent()) o->SetActive(true);
+    h.Press(c.button);
+    EXPECT_EQ(h.Str("CustomizeCar.funcName"), c.part) << c.button;
+    EXPECT_EQ(h.Num("CustomizeCar.funcLevel"), c.level) << c.button;
+  }
+}
+
+}  // namespace
+}  // namespace g22::test

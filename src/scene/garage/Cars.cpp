@@ -79,7 +79,9 @@ std::array<ObjectRef, 4> BuildWheels(World& w, GameObject& car, Vec3 bodySize) {
       if (m % 2 == 1) {
         GameObject& caliper = w.CreateObject("BrakeCaliper", &model);
         caliper.SetTag("DoNotDisable");
-        caliper.AddComponent<MeshRenderer>().mesh = "caliper";
+        caliper.SetLocalPosition({h % 2 == 0 ? 0.06f : -0.06f, 0.12f, 0});
+        caliper.SetLocalScale({0.05f, 0.16f, 0.22f});
+        caliper.AddComponent<MeshRenderer>().tint = Color{0.8f, 0.1f, 0.1f, 1};
       }
       if (m != 0) model.SetActive(false);
     }

@@ -28,7 +28,7 @@ GameObject& Corner(World& w, GameObject* parent, std::string name, Vec3 position
 // A knob centred on a point measured from the bottom-left corner of its widget.
 GameObject& Knob(World& w, GameObject& widget, Vec3 position, Vec3 size) {
   GameObject& knob = Rect(w, &widget, "Knob", {0, 0, 0}, {0, 0, 0}, position, size);
-  AddImage(knob, kKnob, "knob").raycastTarget = false;
+  AddImage(knob, kKnob, "panel").raycastTarget = false;
   return knob;
 }
 
@@ -65,10 +65,10 @@ void BuildStatsBoard(World& w, StatsCarScript& stats) {
     AddText(label, labels[i], 30, Color::White(), TextAlign::Left);
     GameObject& track = Rect(w, &board, std::string(names[i]) + "Track", {0.05f, top - 0.18f, 0},
                              {0.95f, top - 0.1f, 0});
-    AddImage(track, Color{1, 1, 1, 0.15f}, "bar");
+    AddImage(track, Color{1, 1, 1, 0.15f}, "panel");
     // Pivot on the left edge: the horizontal scale is the bar's length and grows to the right.
     GameObject& bar = Rect(w, &track, names[i], {0, 0, 0}, {1, 1, 0}, {}, {}, {0, 0.5f, 0});
-    stats.*bars[i] = &AddImage(bar, Color{1, 235.0f / 255.0f, 4.0f / 255.0f, 1}, "bar");
+    stats.*bars[i] = &AddImage(bar, Color{1, 235.0f / 255.0f, 4.0f / 255.0f, 1}, "panel");
     bar.SetLocalScale({0, 1, 1});
   }
 }
