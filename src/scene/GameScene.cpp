@@ -5,6 +5,7 @@
 #include "scene/SceneKit.h"
 #include "scene/Session.h"
 #include "services/ads/AdNetwork.h"
+#include "services/multiplayer/Multiplayer.h"
 
 namespace g22 {
 
@@ -51,6 +52,7 @@ void BuildGameScene(World& w) {
 
 void SetUpGameWorld(World& world) {
   PhysicsWorld::Install(world);
+  InstallOfflineMultiplayer(world);
   world.SetSceneBuilder(&BuildGameScene);
   world.LoadScene();
 }

@@ -18,7 +18,9 @@ void SFXScript::Awake() { GetWorld().SetInstance(*this); }
 void SFXScript::Start() { audioEngine = Object().GetComponent<AudioSource>(); }
 
 void SFXScript::Play(const std::shared_ptr<const AudioClip>& clip) {
-  if (AudioSource* source = audioEngine.Get()) source->PlayOneShot(clip);
+  // A source on a hidden object is silent: muting the game sounds hides the object that holds it.
+  AudioSource* source = audioEngine.Get();
+  if (source != nullptr && source->Object().ActiveInHierarchy()) source->PlayOneShot(clip);
 }
 
 G22_REFLECT(SFXScript) {
