@@ -134,6 +134,22 @@ TEST_F(ShopTest, RewardAfterASceneReloadIsPaidOnce) {
   EXPECT_EQ(Ads().RewardedVideoInstance().OnAdRewarded.Count(), 1u);
 }
 
+TEST_F(ShopTest, LoadDelayAndVideoLengthComeFromTheSettings) {
+  h.Cmd("set ads_loadDelay 3");
+  h.Cmd("set ads_videoLength 2");
+  h.Restart();
+  h.RunFor(2.9);
+  EXPECT_FALSE(h.Bool("ADSController.videoIsReady"));
+  h.RunFor(0.2);
+  EXPECT_TRUE(h.Bool("ADSController.videoIsReady"));
+  EXPECT_EQ(Ads().RewardedAdUnitId(), "garagem22-rewarded");
+  h.Call("ADSController.RequestMoney");
+  h.RunFor(1.9);
+  EXPECT_EQ(Money(), 12000);
+  h.RunFor(0.2);
+  EXPECT_EQ(Money(), 17000);
+}
+
 TEST_F(ShopTest, CloseWithoutAnAdvertIsAnError) { EXPECT_FALSE(h.Try("advert close").ok); }
 
 }  // namespace
