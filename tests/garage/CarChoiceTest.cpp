@@ -10,8 +10,8 @@ namespace g22::test {
 namespace {
 
 bool IsGarageKey(const std::string& k) {
-  static const char* kPrefixes[] = {"TORQUELEVEL", "TURBOLEVEL", "SHIFTLEVEL", "SUSPENSIONLEVEL", "NOSLEVEL",
-                                    "WHEELCHOOSED"};
+  static const char* kPrefixes[] = {"TORQUELEVEL",     "TURBOLEVEL", "SHIFTLEVEL",
+                                    "SUSPENSIONLEVEL", "NOSLEVEL",   "WHEELCHOOSED"};
   if (k == "CARCHOOSED") return true;
   for (const char* p : kPrefixes)
     if (k.rfind(p, 0) == 0) return true;
@@ -39,12 +39,11 @@ TEST(CarChoice, FreshStoreStartsOnTheBlackStockGolOnPointZero) {
   std::vector<std::string> garageKeys;
   for (const std::string& k : h.Store().Keys())
     if (IsGarageKey(k)) garageKeys.push_back(k);
-  EXPECT_EQ(garageKeys, (std::vector<std::string>{"CARCHOOSED", "NOSLEVELgol", "SHIFTLEVELgol",
-                                                  "SUSPENSIONLEVELgol", "TORQUELEVELgol", "TURBOLEVELgol",
-                                                  "WHEELCHOOSEDgol"}));
+  EXPECT_EQ(garageKeys, (std::vector<std::string>{"CARCHOOSED", "NOSLEVELgol", "SHIFTLEVELgol", "SUSPENSIONLEVELgol",
+                                                  "TORQUELEVELgol", "TURBOLEVELgol", "WHEELCHOOSEDgol"}));
   h.Cmd("expect pref string CARCHOOSED gol");
-  for (const char* k : {"TORQUELEVELgol", "TURBOLEVELgol", "SHIFTLEVELgol", "SUSPENSIONLEVELgol", "NOSLEVELgol",
-                        "WHEELCHOOSEDgol"})
+  for (const char* k :
+       {"TORQUELEVELgol", "TURBOLEVELgol", "SHIFTLEVELgol", "SUSPENSIONLEVELgol", "NOSLEVELgol", "WHEELCHOOSEDgol"})
     h.Cmd(std::string("expect pref int ") + k + " 0");
 
   const Color paint = h.W().GetMaterial("CarPaint").color;

@@ -53,9 +53,14 @@ struct HsvCase {
 
 TEST(Paint, PickerConvertsColoursToHueSaturationValueAndBack) {
   const HsvCase cases[] = {
-      {{1, 0, 0, 1}, 0, 1, 1},       {{0, 1, 0, 1}, 2, 1, 1},     {{0, 0, 1, 1}, 4, 1, 1},
-      {{1, 0, 1, 1}, 5, 1, 1},       {{1, 0, 0.5f, 1}, 5.5f, 1, 1},  // red is the largest: wrapped into 0..6
-      {{0.5f, 0.5f, 0.5f, 1}, 0, 0, 0.5f}, {{0, 0, 0, 1}, 0, 0, 0},  {{0.5f, 0.25f, 0, 1}, 0.5f, 1, 0.5f},
+      {{1, 0, 0, 1}, 0, 1, 1},
+      {{0, 1, 0, 1}, 2, 1, 1},
+      {{0, 0, 1, 1}, 4, 1, 1},
+      {{1, 0, 1, 1}, 5, 1, 1},
+      {{1, 0, 0.5f, 1}, 5.5f, 1, 1},  // red is the largest: wrapped into 0..6
+      {{0.5f, 0.5f, 0.5f, 1}, 0, 0, 0.5f},
+      {{0, 0, 0, 1}, 0, 0, 0},
+      {{0.5f, 0.25f, 0, 1}, 0.5f, 1, 0.5f},
   };
   for (const HsvCase& c : cases) {
     float hh = -1, s = -1, v = -1;

@@ -34,8 +34,8 @@ class CUIColorPicker : public Component {
   void SetOnValueChangeCallback(std::function<void(Color)> callback) { _onValueChange = std::move(callback); }
   void SetRandomColor();
 
-  static constexpr std::array<Color, 6> kHueStops{{
-      {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 1, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}}};
+  static constexpr std::array<Color, 6> kHueStops{
+      {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 1, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}}};
   // H in 0..6, S and V in 0..1 of a colour.
   static void RgbToHsv(Color c, float& h, float& s, float& v);
   // The blend of the hue stops at H.

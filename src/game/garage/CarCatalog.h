@@ -15,9 +15,9 @@ struct CarInfo {
   std::string_view mockupName;     // the garage mock-up object's name
   float speedFactor;               // scales the engine's top speed
   float baseTorque, baseSpeed, baseHandling;  // stats board bars of the stock car
-  int price;                       // dealership price in dollars
-  int partBasePrice;               // price of tuning level 1; level n costs n times this
-  std::string_view ownershipKey;   // store key of the owned flag; empty for the car everybody owns
+  int price;                                  // dealership price in dollars
+  int partBasePrice;                          // price of tuning level 1; level n costs n times this
+  std::string_view ownershipKey;              // store key of the owned flag; empty for the car everybody owns
 };
 
 inline constexpr std::array<CarInfo, 22> kCarCatalog{{
@@ -32,8 +32,7 @@ inline constexpr std::array<CarInfo, 22> kCarCatalog{{
     {"escort", "ESCORT", "Escort", "EscortMockup", "MOCKUP-ESCORT", 1.25f, 0.2f, 0.2f, 0.19f, 6100, 1050, "ONG_ESCORT"},
     {"santana", "SANTANA", "Santana", "SantanaMockup", "MOCKUP-SANTANA", 1.3f, 0.215f, 0.21f, 0.22f, 9200, 1350,
      "ONG_SANTANA"},
-    {"golg5", "GOLG5", "GolG5", "GolG5Mockup", "MOCKUP-GOLG5", 1.15f, 0.185f, 0.185f, 0.168f, 14000, 1400,
-     "ONG_GOLG5"},
+    {"golg5", "GOLG5", "GolG5", "GolG5Mockup", "MOCKUP-GOLG5", 1.15f, 0.185f, 0.185f, 0.168f, 14000, 1400, "ONG_GOLG5"},
     {"voyage", "VOYAGE", "Voyage", "VoyageMockup", "MOCKUP-VOYAGE", 1.15f, 0.183f, 0.18f, 0.165f, 16000, 1430,
      "ONG_VOYAGE"},
     {"fiesta", "FIESTA", "Fiesta", "FiestaMockup", "MOCKUP-FIESTA", 1.2f, 0.2f, 0.21f, 0.205f, 22100, 1500,
@@ -48,8 +47,7 @@ inline constexpr std::array<CarInfo, 22> kCarCatalog{{
     {"celta", "CELTA", "Celta", "CeltaMockup", "MOCKUP-CELTA", 1.15f, 0.18f, 0.19f, 0.175f, 12800, 1200, "ONG_CELTA"},
     {"kombi", "KOMBI", "Kombi", "KombiMockup", "MOCKUP-KOMBI", 1.12f, 0.16f, 0.17f, 0.13f, 7200, 900, "ONG_KOMBI"},
     {"civic", "CIVIC", "Civic", "CivicMockup", "MOCKUP-CIVIC", 1.42f, 0.245f, 0.255f, 0.26f, 45000, 2300, "ONG_CIVIC"},
-    {"camaro", "CAMARO", "Camaro", "CamaroMockup", "MOCKUP-CAMARO", 1.6f, 0.3f, 0.3f, 0.3f, 80000, 4000,
-     "ONG_CAMARO"},
+    {"camaro", "CAMARO", "Camaro", "CamaroMockup", "MOCKUP-CAMARO", 1.6f, 0.3f, 0.3f, 0.3f, 80000, 4000, "ONG_CAMARO"},
     {"maverick", "MAVERICK", "Maverick", "MaverickMockup", "MOCKUP-MAVERICK", 1.43f, 0.28f, 0.28f, 0.25f, 35000, 3800,
      "ONG_MAVERICK"},
     {"passat", "PASSAT", "Passat", "PassatMockup", "MOCKUP-PASSAT", 1.22f, 0.22f, 0.23f, 0.225f, 8900, 1400,

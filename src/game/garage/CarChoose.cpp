@@ -18,12 +18,12 @@ struct CarFields {
 };
 
 // The 44 references in declaration order: each drivable car, then its mock-up.
-#define G22_CHOOSE_CARS(X)                                                                                        \
-  X("saveiro", Saveiro) X("gol", GolGT) X("opala", Opala) X("golf", Golf) X("brasilia", Brasilia)                 \
-  X("fusca", Fusca) X("chevette", Chevette) X("voyage", Voyage) X("santana", Santana) X("escort", Escort)         \
-  X("golg5", GolG5) X("fiesta", Fiesta) X("uno", Uno) X("punto", Punto) X("unoescada", UnoEscada)               \
-  X("astra", Astra) X("celta", Celta) X("kombi", Kombi) X("civic", Civic) X("camaro", Camaro)                   \
-  X("maverick", Maverick) X("passat", Passat)
+#define G22_CHOOSE_CARS(X)                                                                                            \
+  X("saveiro", Saveiro)                                                                                               \
+  X("gol", GolGT) X("opala", Opala) X("golf", Golf) X("brasilia", Brasilia) X("fusca", Fusca) X("chevette", Chevette) \
+      X("voyage", Voyage) X("santana", Santana) X("escort", Escort) X("golg5", GolG5) X("fiesta", Fiesta)             \
+          X("uno", Uno) X("punto", Punto) X("unoescada", UnoEscada) X("astra", Astra) X("celta", Celta)               \
+              X("kombi", Kombi) X("civic", Civic) X("camaro", Camaro) X("maverick", Maverick) X("passat", Passat)
 
 #define G22_CAR_ROW(key, Field) CarFields{key, #Field, &CarChoose::Field, &CarChoose::Field##Mockup},
 constexpr std::array<CarFields, 22> kFields{{G22_CHOOSE_CARS(G22_CAR_ROW)}};
@@ -111,8 +111,8 @@ GameObject* FindCurrentCar(World& world) {
 }
 
 G22_REFLECT(CarChoose) {
-#define G22_CAR_FIELDS(key, Name) \
-  t.Field(#Name, &CarChoose::Name);  \
+#define G22_CAR_FIELDS(key, Name)   \
+  t.Field(#Name, &CarChoose::Name); \
   t.Field(#Name "Mockup", &CarChoose::Name##Mockup);
   G22_CHOOSE_CARS(G22_CAR_FIELDS)
 #undef G22_CAR_FIELDS

@@ -22,7 +22,7 @@ std::string CurrentKey(World& w) {
 }
 
 struct EngineRow {
-  float topSpeed;                     // times the car's speed factor
+  float topSpeed;  // times the car's speed factor
   std::array<float, 4> torqueByTurbo;
   float facTorque, facSpeed;
   bool flames;
@@ -163,7 +163,8 @@ void CarController::SetTurboLevel(int level) {
   if (!(initializingCar >= 3 && level == before) && Bought(level)) {
     VehicleController* vehicle = CurrentVehicle();
     // Relative on purpose: a turbo fitted in the garage adds to whatever torque the engine gave.
-    if (vehicle && before >= 0 && before <= 3) vehicle->engineTorque += kTurboTorqueStep * static_cast<float>(level - before);
+    if (vehicle && before >= 0 && before <= 3)
+      vehicle->engineTorque += kTurboTorqueStep * static_cast<float>(level - before);
     const TurboRow& row = kTurbo[static_cast<size_t>(level - 1)];
     facTurboXspeed = row.facSpeed;
     facTurboXtorque = row.facTorque;

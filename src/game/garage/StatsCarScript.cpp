@@ -16,8 +16,8 @@ std::array<float, 6> StatsCarScript::FactorLevel(std::string CarName, float facT
                                                  float facDirigibility) const {
   const CarInfo* car = FindCar(CarName);
   if (!car) return {};
-  return {car->baseTorque, car->baseSpeed, car->baseHandling, kTuningShare * facTorque, kTuningShare * facSpeed,
-          kTuningShare * facDirigibility};
+  return {car->baseTorque,          car->baseSpeed,          car->baseHandling,
+          kTuningShare * facTorque, kTuningShare * facSpeed, kTuningShare * facDirigibility};
 }
 
 void StatsCarScript::GetCarInfo() {

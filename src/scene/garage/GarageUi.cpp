@@ -63,8 +63,8 @@ void BuildStatsBoard(World& w, StatsCarScript& stats) {
     const float top = 0.7f - 0.22f * static_cast<float>(i);
     GameObject& label = Rect(w, &board, std::string(names[i]) + "Label", {0.05f, top - 0.08f, 0}, {0.95f, top, 0});
     AddText(label, labels[i], 30, Color::White(), TextAlign::Left);
-    GameObject& track = Rect(w, &board, std::string(names[i]) + "Track", {0.05f, top - 0.18f, 0},
-                             {0.95f, top - 0.1f, 0});
+    GameObject& track =
+        Rect(w, &board, std::string(names[i]) + "Track", {0.05f, top - 0.18f, 0}, {0.95f, top - 0.1f, 0});
     AddImage(track, Color{1, 1, 1, 0.15f}, "panel");
     // Pivot on the left edge: the horizontal scale is the bar's length and grows to the right.
     GameObject& bar = Rect(w, &track, names[i], {0, 0, 0}, {1, 1, 0}, {}, {}, {0, 0.5f, 0});
