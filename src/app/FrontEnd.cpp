@@ -290,7 +290,9 @@ void FrontEnd::DrawConsole() {
 
 void FrontEnd::Render() {
   World& world = session_.CurrentWorld();
-  scene_.Draw(world, width_, height_);
+  long before = scene_.VerticesDrawn();
+  times_.drawCalls = scene_.Draw(world, width_, height_);
+  times_.vertices = scene_.VerticesDrawn() - before;
   ui_.Draw(world, width_, height_);
   DrawConsole();
   audio_.Mix(world);

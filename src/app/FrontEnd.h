@@ -27,6 +27,8 @@ struct FrameTimes {
   double wallMsSum = 0;  // frame start to frame start, world tick and drawing included
   double cpuMsSum = 0;   // process CPU time (the GL driver's threads too)
   long frames = 0;
+  long drawCalls = 0;  // 3D draw calls of the last frame
+  long vertices = 0;   // 3D vertices of the last frame
 };
 
 class FrontEnd {

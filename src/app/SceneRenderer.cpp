@@ -12,6 +12,7 @@ namespace g22::app {
 
 namespace {
 
+// Faces are flat, so lighting per vertex equals lighting per pixel, and costs far less on a software rasteriser.
 const char* kVertex = R"(#version 330 core
 layout(location=0) in vec3 aPos;
 layout(location=1) in vec3 aNormal;
@@ -20,36 +21,27 @@ layout(location=3) in float aPaint;
 layout(location=4) in mat4 iModel;
 layout(location=8) in vec4 iColor;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vColor;
-out float vHeight;
-void main() {
-  vec4 wp = iModel * vec4(aPos, 1.0);
-  gl_Position = uViewProj * wp;
-  vNormal = normalize(mat3(iModel) * aNormal);
-  vColor = mix(aColor, iColor.rgb, aPaint);
-  // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
-  vHeight = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
-}
-)";
-
-const char* kFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec3 vColor;
-in float vHeight;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
-out vec4 outColor;
+out vec3 vColor;
 void main() {
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  float diffuse = max(dot(n, -uLightDir), 0.0);
-  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * vHeight;
-  vec3 c = vColor * (ambient + uLightColor * diffuse);
-  outColor = vec4(pow(c, vec3(1.0 / 1.15)), 1.0);
+  vec4 wp = iModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * wp;
+  vec3 n = normalize(mat3(iModel) * aNormal);
+  vec3 base = mix(aColor, iColor.rgb, aPaint);
+  // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
+  float occlusion = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
+  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * occlusion;
+  vColor = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
 }
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 outColor;
+void main() { outColor = vec4(vColor, 1.0); }
 )";
 
 }  // namespace
@@ -159,8 +151,8 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, viewProj.m.data());
   glUniform3f(lightDirLoc_, lightDir.x, lightDir.y, lightDir.z);
   glUniform3f(lightColLoc_, lightCol.r, lightCol.g, lightCol.b);
-  glUniform3f(skyLoc_, 0.52f, 0.56f, 0.62f);
-  glUniform3f(groundLoc_, 0.26f, 0.24f, 0.22f);
+  glUniform3f(skyLoc_, 0.58f, 0.62f, 0.68f);
+  glUniform3f(groundLoc_, 0.30f, 0.28f, 0.26f);
   int calls = 0;
   for (auto& [name, list] : batches_) {
     if (list.empty()) continue;
@@ -170,6 +162,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glBindVertexArray(m.vao);
     glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(list.size()));
     ++calls;
+    vertices_ += static_cast<long>(m.count) * static_cast<long>(list.size());
   }
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);

@@ -19,6 +19,8 @@ class SceneRenderer {
   void Shutdown();
   // Clears to the camera's background and draws every visible mesh renderer; returns the draw calls made.
   int Draw(World& world, int width, int height);
+  // Vertices submitted since the start, for the frame statistics.
+  long VerticesDrawn() const { return vertices_; }
 
  private:
   struct GpuMesh {
@@ -36,6 +38,7 @@ class SceneRenderer {
   GLint viewProjLoc_ = -1, lightDirLoc_ = -1, lightColLoc_ = -1, skyLoc_ = -1, groundLoc_ = -1;
   std::map<std::string, GpuMesh> meshes_;
   std::map<std::string, std::vector<Instance>> batches_;
+  long vertices_ = 0;
 };
 
 }  // namespace g22::app

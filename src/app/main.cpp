@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
   }
   const g22::app::FrameTimes& t = front.Times();
   if (std::getenv("G22_FRAME_STATS") != nullptr && t.frames > 0) {
-    std::fprintf(stderr, "first frame %.1f ms after start; %ld frames: %.2f ms per frame, %.2f ms of CPU per frame\n",
+    std::fprintf(stderr, "first frame %.1f ms after start; %ld frames: %.2f ms per frame, %.2f ms of CPU per frame; %ld draw calls, %ld vertices\n",
                  t.startToFirstFrameMs, t.frames, t.wallMsSum / static_cast<double>(t.frames),
-                 t.cpuMsSum / static_cast<double>(t.frames));
+                 t.cpuMsSum / static_cast<double>(t.frames), t.drawCalls, t.vertices);
   }
   front.Shutdown();
   return rc;
