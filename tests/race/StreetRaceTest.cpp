@@ -124,7 +124,7 @@ TEST_F(RaceTest, GridPlacesBothCarsAndTunesTheOpponentFromThePlayer) {
   EXPECT_FLOAT_EQ(theirs.maxSpeed, top - 15.0f);
   EXPECT_FLOAT_EQ(theirs.engineTorque, torque);
   EXPECT_TRUE(IsOpponentColour(Race().oponentColor->color));
-  EXPECT_EQ(opp->GetComponent<MeshRenderer>()->materials.at(0), Race().oponentColor);
+  EXPECT_EQ(opp->GetComponentInChildren<MeshRenderer>()->materials.at(0), Race().oponentColor);
 
   Vec3 p = Player().WorldPosition(), q = Race().pos01->WorldPosition();
   EXPECT_NEAR((p - q).Length(), 0.0f, 1e-3f);

@@ -127,9 +127,18 @@ GameObject& BuildOpponent(World& w, const std::string& name, const std::string& 
   vehicle.driver = Driver::AI;
   auto& driver = car.AddComponent<AIDriver>();
   driver.waypoints = CircuitWaypoints(w);
-  auto& mesh = car.AddComponent<MeshRenderer>();
+  GameObject& bodyShape = w.CreateObject("Body", &car);
+  auto& mesh = bodyShape.AddComponent<MeshRenderer>();
   mesh.mesh = "car:" + model;
   mesh.materials = {&w.GetMaterial("OponentPaint")};
+  GameObject& wheels = w.CreateObject("Wheels", &car);
+  const Vec3 corners[4] = {{-0.78f, 0.33f, 1.4f}, {0.78f, 0.33f, 1.4f}, {-0.78f, 0.33f, -1.4f}, {0.78f, 0.33f, -1.4f}};
+  const char* const names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+  for (int i = 0; i < 4; ++i) {
+    GameObject& wheel = w.CreateObject(names[i], &wheels);
+    wheel.SetLocalPosition(corners[i]);
+    wheel.AddComponent<MeshRenderer>().mesh = "wheel:0";
+  }
 
   GameObject& detector = w.CreateObject("LapDetector", &car);
   detector.SetTag("LapDetector");
