@@ -48,7 +48,7 @@ constexpr FlagField kFlagFields[] = {
 constexpr bool EveryCatalogCarHasAFlag() {
   if (std::size(kFlagFields) != kCarCatalog.size()) return false;
   for (const FlagField& f : kFlagFields) {
-    if (!FindCar(f.carKey)) return false;
+    if (CarIndex(f.carKey) < 0) return false;
   }
   return true;
 }
