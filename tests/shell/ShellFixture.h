@@ -27,19 +27,10 @@ class ShellTest : public ::testing::Test {
   GameController& Game() { return *h.W().GetInstance<GameController>(); }
   AudioSource& Music() { return *h.W().GetInstance<AudioController>()->audioEngine.Get(); }
 
-  // The sound child of the car being driven. When the scene has no drivable cars yet, a stand-in "gol" with
-  // its four children takes their place, so the shell's own behaviour can still be checked.
+  // The sound child of the car being driven.
   GameObject& CarSound() {
-    World& w = h.W();
-    GameObject* car = FindCurrentCar(w);
-    if (car == nullptr) {
-      auto* choose = w.GetInstance<CarChoose>();
-      std::string key = choose != nullptr && !choose->carChoosed.empty() ? choose->carChoosed : "gol";
-      car = &w.CreateObject(key);
-      car->SetTag("Cars");
-      for (const char* child : {"Body", "Wheels", "Lights", "Sounds"}) w.CreateObject(child, car);
-      if (choose != nullptr) choose->carChoosed = key;
-    }
+    GameObject* car = FindCurrentCar(h.W());
+    EXPECT_NE(car, nullptr);
     GameObject* sound = car->Child(GameController::kCarSoundChild);
     EXPECT_NE(sound, nullptr);
     return *sound;
