@@ -110,7 +110,7 @@ MeshData Wheel(int style) {
   const float rt = 0.32f, hw = 0.11f;
   const int seg = 14;
   b.Tube(-hw, hw, rt, seg, kRubber, 0);
-  b.Annulus(-hw, 0.0f, rt, seg, kRubber, 0, 0);
+  size_t tyreEnd = b.data.vertices.size();
   float face = hw + 0.005f;
   float rr = 0.21f;
   switch (style % 4) {
@@ -157,6 +157,14 @@ MeshData Wheel(int style) {
       b.Annulus(face - 0.05f, 0.0f, 0.04f, 8, kChrome, 0, 0);
       break;
     }
+  }
+  // The same rim on the inner face: the scene mounts one model on both sides of the car without mirroring it.
+  size_t rimEnd = b.data.vertices.size();
+  for (size_t i = tyreEnd; i < rimEnd; ++i) {
+    MeshVertex v = b.data.vertices[i];
+    v.px = -v.px;
+    v.nx = -v.nx;
+    b.data.vertices.push_back(v);
   }
   return b.data;
 }

@@ -25,6 +25,7 @@ uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
+uniform vec3 uCamPos;
 out vec3 vColor;
 void main() {
   vec4 wp = iModel * vec4(aPos, 1.0);
@@ -35,6 +36,11 @@ void main() {
   float occlusion = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * occlusion;
   vColor = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
+  // A clear-coat sheen on the paint, so even a black body shows its shape.
+  vec3 toEye = normalize(uCamPos - wp.xyz);
+  float spec = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 12.0);
+  float sky = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * max(n.y, 0.0);
+  vColor += aPaint * (uLightColor * spec * 0.45 + uSky * (0.08 + sky * 0.35));
 }
 )";
 
@@ -54,6 +60,7 @@ bool SceneRenderer::Init(std::string* error) {
   lightColLoc_ = glGetUniformLocation(program_, "uLightColor");
   skyLoc_ = glGetUniformLocation(program_, "uSky");
   groundLoc_ = glGetUniformLocation(program_, "uGround");
+  camPosLoc_ = glGetUniformLocation(program_, "uCamPos");
   glGenBuffers(1, &instanceVbo_);
   return true;
 }
@@ -150,6 +157,8 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glUseProgram(program_);
   glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, viewProj.m.data());
   glUniform3f(lightDirLoc_, lightDir.x, lightDir.y, lightDir.z);
+  Vec3 eye = co.WorldPosition();
+  glUniform3f(camPosLoc_, eye.x, eye.y, eye.z);
   glUniform3f(lightColLoc_, lightCol.r, lightCol.g, lightCol.b);
   glUniform3f(skyLoc_, 0.58f, 0.62f, 0.68f);
   glUniform3f(groundLoc_, 0.30f, 0.28f, 0.26f);
