@@ -18,11 +18,12 @@ struct CarFields {
 };
 
 // The 44 references in declaration order: each drivable car, then its mock-up.
-#define G22_CHOOSE_CARS(X)                                                                                            \
-  X("saveiro", Saveiro)                                                                                               \
-  X("gol", GolGT) X("opala", Opala) X("golf", Golf) X("brasilia", Brasilia) X("fusca", Fusca) X("chevette", Chevette) \
-      X("voyage", Voyage) X("santana", Santana) X("escort", Escort) X("golg5", GolG5) X("fiesta", Fiesta)             \
-          X("uno", Uno) X("punto", Punto) X("unoescada", UnoEscada) X("astra", Astra) X("celta", Celta)               \
+#define G22_CHOOSE_CARS(X)                                                                                \
+  X("saveiro", Saveiro)                                                                                   \
+  X("gol", GolGT)                                                                                         \
+  X("opala", Opala) X("golf", Golf) X("brasilia", Brasilia) X("fusca", Fusca) X("chevette", Chevette)     \
+      X("voyage", Voyage) X("santana", Santana) X("escort", Escort) X("golg5", GolG5) X("fiesta", Fiesta) \
+          X("uno", Uno) X("punto", Punto) X("unoescada", UnoEscada) X("astra", Astra) X("celta", Celta)   \
               X("kombi", Kombi) X("civic", Civic) X("camaro", Camaro) X("maverick", Maverick) X("passat", Passat)
 
 #define G22_CAR_ROW(key, Field) CarFields{key, #Field, &CarChoose::Field, &CarChoose::Field##Mockup},
@@ -65,7 +66,7 @@ void CarChoose::Start() {
 
 void CarChoose::setCamCarDisable() { SetActive(cameraCar, false); }
 
-void CarChoose::SetCar(std::string carName) {
+void CarChoose::SetCar(const std::string& carName) {
   carChoosed = carName;
   GetWorld().Store().SetString("CARCHOOSED", carName);
   const CarFields* chosen = FieldsOf(carName);

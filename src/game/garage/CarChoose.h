@@ -67,7 +67,7 @@ class CarChoose : public Component {
   void Awake() override;
   void Start() override;
 
-  void SetCar(std::string carName);
+  void SetCar(const std::string& carName);
   void SetGaragePosition();
   void SetInitialPosition();
   std::string GetCarChoose() const { return carChoosed; }

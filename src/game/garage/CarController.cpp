@@ -102,7 +102,7 @@ void CarController::GetCarLevel() { carSpeedLevel = SpeedFactorOf(CurrentKey(Get
 
 std::string CarController::ReturnMockup() const { return std::string(MockupNameOf(CurrentKey(GetWorld()))); }
 
-void CarController::SaveLevels(std::string whatNeedToBeSaved) {
+void CarController::SaveLevels(const std::string& whatNeedToBeSaved) {
   for (const PartKey& p : kParts) {
     if (p.id != whatNeedToBeSaved) continue;
     GetWorld().Store().SetInt(std::string(p.prefix) + CurrentKey(GetWorld()), this->*p.level);

@@ -55,7 +55,7 @@ class CarController : public Component {
   // Steps run by name from timers.
   void CallColor();
   void GetCarLevel();
-  void SaveLevels(std::string whatNeedToBeSaved);
+  void SaveLevels(const std::string& whatNeedToBeSaved);
   void SetNosLevelFalse();
 
   // Shows a ride height on the car this component sits on (a networked car of the other player): its own

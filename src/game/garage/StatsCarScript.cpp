@@ -12,7 +12,7 @@ namespace g22 {
 
 void StatsCarScript::Start() { CallRepeating("GetCarInfo", 0.1f, 0.3f); }
 
-std::array<float, 6> StatsCarScript::FactorLevel(std::string CarName, float facTorque, float facSpeed,
+std::array<float, 6> StatsCarScript::FactorLevel(const std::string& CarName, float facTorque, float facSpeed,
                                                  float facDirigibility) const {
   const CarInfo* car = FindCar(CarName);
   if (!car) return {};

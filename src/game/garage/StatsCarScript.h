@@ -21,7 +21,8 @@ class StatsCarScript : public Component {
 
   void GetCarInfo();
   // (base torque, base speed, base handling, 0.7 x each factor); six zeros for a string that names no car.
-  std::array<float, 6> FactorLevel(std::string CarName, float facTorque, float facSpeed, float facDirigibility) const;
+  std::array<float, 6> FactorLevel(const std::string& CarName, float facTorque, float facSpeed,
+                                   float facDirigibility) const;
 
   static constexpr float kTuningShare = 0.7f;
 };
