@@ -1,0 +1,229 @@
+// The driving model on a flat proving ground: tuning changes acceleration and top speed, the gearbox, turbo and
+// nitrous are felt, the player's input drives, and the same inputs drive the same way twice.
+#include <functional>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "physics/Colliders.h"
+#include "physics/PhysicsWorld.h"
+#include "physics/ProvingGround.h"
+#include "physics/VehicleController.h"
+#include "support/GameHarness.h"
+
+namespace g22::test {
+namespace {
+
+// One car at the start of a long straight, settled on its springs.
+struct Track {
+  explicit Track(proving::CarSpec spec = {}, std::function<void(VehicleController&)> setup = {})
+      : h("", [spec, setup](World& w) {
+          PhysicsWorld::Install(w);
+          proving::BuildStraight(w, 8000.0f);
+          GameObject& car = proving::BuildCar(w, spec);
+          if (setup) setup(*car.GetComponent<VehicleController>());
+        }) {
+    h.RunFor(0.5);
+  }
+  VehicleController& Car() { return *h.W().FindComponent<VehicleController>(); }
+  GameObject& Obj() { return Car().Object(); }
+
+  // Game seconds of full throttle until `kmh`, or -1 within `limit` seconds.
+  double TimeTo(float kmh, double limit = 60) {
+    Car().throttleInput = 1;
+    double start = h.W().GameTime();
+    while (h.W().GameTime() - start < limit) {
+      h.Step(3);
+      if (Car().speedKmh >= kmh) return h.W().GameTime() - start;
+    }
+    return -1;
+  }
+  // Full throttle until the speed stops rising; the highest speed seen.
+  float TopSpeed() {
+    Car().throttleInput = 1;
+    float best = 0;
+    double lastRise = h.W().GameTime();
+    while (h.W().GameTime() - lastRise < 6.0) {
+      h.Step(6);
+      if (Car().speedKmh > best + 0.05f) {
+        best = Car().speedKmh;
+        lastRise = h.W().GameTime();
+      }
+    }
+    return best;
+  }
+  GameHarness h;
+};
+
+proving::CarSpec Spec(float maxSpeed, float torque) {
+  proving::CarSpec s;
+  s.maxSpeed = maxSpeed;
+  s.torque = torque;
+  return s;
+}
+
+TEST(VehicleTest, EveryEngineLevelPullsHarderAndReachesItsLimit) {
+  struct Level {
+    float maxSpeed, torque;
+  };
+  // The gol (speed factor 1.1) at engine levels 0-3, then the camaro at level 3 with turbo 3.
+  const std::vector<Level> levels = {{165, 2000}, {198, 3000}, {242, 4000}, {286, 5000}, {416, 6500}};
+  double previous = 1e9;
+  for (const Level& l : levels) {
+    Track t(Spec(l.maxSpeed, l.torque));
+    double zeroTo100 = t.TimeTo(100);
+    ASSERT_GT(zeroTo100, 0) << l.maxSpeed;
+    EXPECT_LT(zeroTo100, previous) << l.maxSpeed;
+    previous = zeroTo100;
+    float top = t.TopSpeed();
+    EXPECT_NEAR(top, l.maxSpeed, 0.03f * l.maxSpeed);
+    if (l.maxSpeed == 165) {
+      EXPECT_GT(zeroTo100, 9.0);
+      EXPECT_LT(zeroTo100, 11.5);
+    }
+    if (l.maxSpeed == 416) {
+      EXPECT_GT(zeroTo100, 3.3);
+      EXPECT_LT(zeroTo100, 4.7);
+    }
+  }
+}
+
+TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
+  struct Box {
+    float delay, clutch;
+  };
+  // Stock gearbox against the level 3 gearbox (0.05 / 0.05).
+  std::vector<double> times;
+  for (Box b : {Box{0.5f, 0.25f}, Box{0.05f, 0.05f}}) {
+    Track t(Spec(165, 2000), [b](VehicleController& v) {
+      v.gearShiftingDelay = b.delay;
+      v.clutchInertia = b.clutch;
+    });
+    std::vector<int> gears{t.Car().currentGear};
+    t.Car().throttleInput = 1;
+    for (int i = 0; i < 60 * 40; ++i) {
+      t.h.Step();
+      if (t.Car().currentGear != gears.back()) gears.push_back(t.Car().currentGear);
+    }
+    EXPECT_EQ(gears, (std::vector<int>{1, 2, 3, 4, 5}));
+    Track again(Spec(165, 2000), [b](VehicleController& v) {
+      v.gearShiftingDelay = b.delay;
+      v.clutchInertia = b.clutch;
+    });
+    times.push_back(again.TimeTo(100));
+  }
+  EXPECT_GT(times[0], times[1] + 0.8) << "three shifts of 0.45 s more without drive";
+}
+
+TEST(VehicleTest, TurboAndNitrousAddPullAndNitrousBurnsAndRefills) {
+  Track plain(Spec(198, 3000));
+  Track turbo(Spec(198, 3000), [](VehicleController& v) { v.useTurbo = true; });
+  Track nitro(Spec(198, 3000), [](VehicleController& v) { v.SetNitrous(true, 10); });
+  nitro.Car().nitrousInput = true;
+  double tPlain = plain.TimeTo(100), tTurbo = turbo.TimeTo(100), tNitro = nitro.TimeTo(100);
+  EXPECT_LT(tTurbo, tPlain - 0.2);
+  EXPECT_LT(tNitro, tPlain - 0.8);
+  // 10 per second of boost: the amount follows the time the boost ran.
+  EXPECT_NEAR(nitro.Car().nitrousAmount, 100 - 10 * tNitro, 1.0);
+  EXPECT_TRUE(nitro.Car().nitrousActive);
+  nitro.h.RunFor(100 - 10 * tNitro);
+  EXPECT_EQ(nitro.Car().nitrousAmount, 0.0f);
+  EXPECT_FALSE(nitro.Car().nitrousActive);
+  nitro.Car().nitrousInput = false;
+  nitro.h.RunFor(2.0);
+  EXPECT_GT(nitro.Car().nitrousAmount, 1.0f);
+  EXPECT_LT(nitro.Car().nitrousAmount, 10.0f) << "refills slowly";
+  // Without nitrous fitted the key does nothing.
+  Track none(Spec(198, 3000));
+  none.Car().nitrousInput = true;
+  EXPECT_NEAR(none.TimeTo(100), tPlain, 0.05);
+  EXPECT_FALSE(none.Car().nitrousActive);
+}
+
+TEST(VehicleTest, ThePlayersCarFollowsTheInputAxes) {
+  Track t(Spec(165, 2000), [](VehicleController& v) { v.driver = Driver::Player; });
+  Input& in = t.h.W().GetInput();
+  in.SetAxis("Vertical", 1);
+  t.h.RunFor(3.0);
+  Vec3 p = t.Obj().WorldPosition();
+  EXPECT_GT(p.z, 8.0f);
+  EXPECT_NEAR(p.x, 0.0f, 0.3f);
+  EXPECT_FLOAT_EQ(t.Car().throttleInput, 1.0f);
+  in.SetAxis("Horizontal", 0.1f);
+  t.h.RunFor(1.0);
+  EXPECT_GT(t.Obj().WorldPosition().x, p.x + 1.0f) << "positive Horizontal turns right";
+  in.SetAxis("Horizontal", -0.1f);
+  t.h.RunFor(1.0);
+  in.SetAxis("Horizontal", 0);
+  in.SetAxis("Vertical", -1);
+  float before = t.Car().speedKmh;
+  t.h.RunFor(0.5);
+  EXPECT_LT(t.Car().speedKmh, before - 12.0f) << "Vertical -1 brakes first";
+  EXPECT_GT(t.Car().currentGear, 0);
+  t.h.RunFor(6.0);
+  EXPECT_EQ(t.Car().currentGear, -1);
+  EXPECT_LT(Dot(t.Obj().GetComponent<RigidBody>()->velocity, t.Obj().Forward()), -5.0f) << "then reverses";
+  EXPECT_LT(t.Car().speedKmh, 31.0f);
+  in.SetAxis("Vertical", 0);
+  in.SetKey("space", true);
+  t.h.RunFor(2.0);
+  EXPECT_TRUE(t.Car().handbrakeInput);
+  EXPECT_LT(t.Car().speedKmh, 1.0f);
+}
+
+TEST(VehicleTest, SuspensionDistanceIsTheRideHeight) {
+  std::vector<float> heights;
+  for (float d : {0.3f, 0.25f, 0.1f, 0.01f}) {
+    Track t(Spec(165, 2000), [d](VehicleController& v) { v.frontSuspensionDistance = v.rearSuspensionDistance = d; });
+    t.h.RunFor(1.5);
+    heights.push_back(t.Obj().WorldPosition().y);
+  }
+  for (size_t i = 1; i < heights.size(); ++i) EXPECT_LT(heights[i], heights[i - 1] - 0.02f) << i;
+  // Changed live (the garage's suspension purchase): the car settles lower.
+  Track t(Spec(165, 2000));
+  float before = t.Obj().WorldPosition().y;
+  t.Car().frontSuspensionDistance = t.Car().rearSuspensionDistance = 0.1f;
+  t.h.RunFor(1.5);
+  EXPECT_LT(t.Obj().WorldPosition().y, before - 0.1f);
+}
+
+TEST(VehicleTest, AHeldCarRevsInPlaceAndDrivesOffWhenReleased) {
+  Track t(Spec(165, 2000));
+  auto& body = *t.Obj().GetComponent<RigidBody>();
+  body.kinematic = true;
+  Vec3 held = t.Obj().WorldPosition();
+  t.Car().throttleInput = 1;
+  t.h.RunFor(2.0);
+  EXPECT_EQ(t.Obj().WorldPosition(), held);
+  EXPECT_GT(t.Car().engineRpm, 2000.0f);
+  body.kinematic = false;
+  body.velocity = {};
+  t.h.RunFor(2.0);
+  EXPECT_GT(t.Obj().WorldPosition().z, held.z + 3.0f);
+  EXPECT_GT(t.Car().speedKmh, 15.0f);
+}
+
+// A drive with throttle, steering and braking changes at fixed times.
+std::vector<Vec3> ScriptedDrive() {
+  Track t(Spec(242, 4000), [](VehicleController& v) { v.useTurbo = true; });
+  std::vector<Vec3> path;
+  for (int i = 0; i < 60 * 12; ++i) {
+    VehicleController& v = t.Car();
+    v.throttleInput = i < 60 * 8 ? 1.0f : 0.0f;
+    v.brakeInput = i >= 60 * 9 ? 0.6f : 0.0f;
+    v.steerInput = (i / 90) % 2 == 0 ? 0.3f : -0.3f;
+    t.h.Step();
+    if (i % 30 == 0) path.push_back(t.Obj().WorldPosition());
+  }
+  return path;
+}
+
+TEST(VehicleTest, TheSameInputsDriveTheSamePathTwice) {
+  std::vector<Vec3> first = ScriptedDrive();
+  std::vector<Vec3> second = ScriptedDrive();
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << i;
+  EXPECT_GT((first.back() - first.front()).Length(), 50.0f);
+}
+
+}  // namespace
+}  // namespace g22::test
