@@ -26,6 +26,10 @@ G22_REFLECT(AIDriver) {
   t.Field("laneOffset", &AIDriver::laneOffset);
   t.Field("fallbackAcceleration", &AIDriver::fallbackAcceleration);
   t.Field("driving", &AIDriver::driving);
+  t.Field("stuckSeconds", &AIDriver::stuckSeconds);
+  t.Field("reverseSeconds", &AIDriver::reverseSeconds);
+  t.Field("stuckTime", &AIDriver::stuckTime);
+  t.Field("reverseTime", &AIDriver::reverseTime);
 }
 
 namespace {
@@ -42,6 +46,7 @@ void AIDriver::ResetProgress() {
   lap = 0;
   waypointsPassed = 0;
   laneTaken_ = false;
+  stuckTime = reverseTime = 0;
 }
 
 void AIDriver::TakeLane() {
@@ -144,6 +149,16 @@ void AIDriver::FixedUpdate() {
   // Pointing well away from the waypoint (just after a corner): slow down so the car can turn in.
   if (std::abs(heading) > 45.0f) wanted = std::min(wanted, vehicle->maxSpeed * 0.35f);
 
+  const float dt = World::kFixedStep;
+  if (model && reverseTime > 0) {
+    // Backing away from what stopped the car, wheels turned the other way so it comes out facing its line.
+    reverseTime -= dt;
+    vehicle->throttleInput = -0.7f;
+    vehicle->steerInput = -steer;
+    vehicle->brakeInput = 0;
+    return;
+  }
+
   vehicle->steerInput = steer;
   if (speed < wanted) {
     vehicle->throttleInput = std::clamp((wanted - speed) / 10.0f, 0.2f, 1.0f);
@@ -155,12 +170,24 @@ void AIDriver::FixedUpdate() {
     vehicle->throttleInput = 0.15f;
     vehicle->brakeInput = 0;
   }
-  if (!model && body != nullptr && !body->kinematic) DriveWithoutModel(*body, *vehicle, target);
+  if (!model) {
+    if (body != nullptr) DriveWithoutModel(*body, *vehicle, target);
+    return;
+  }
+  if (vehicle->throttleInput > 0.3f && std::abs(speed) < 3.0f) {
+    stuckTime += dt;
+    if (stuckTime > stuckSeconds) {
+      stuckTime = 0;
+      reverseTime = reverseSeconds;
+    }
+  } else {
+    stuckTime = 0;
+  }
 }
 
 void AIDriver::DriveWithoutModel(RigidBody& body, VehicleController& vehicle, Vec3 target) {
   GameObject& car = Object();
-  float dt = World::kFixedStep;
+  const float dt = World::kFixedStep;
   Vec3 toTarget = Flat(target - car.WorldPosition());
   if (toTarget.Length() < 1e-3f) return;
   Vec3 dir = toTarget.Normalized();

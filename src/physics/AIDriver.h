@@ -30,6 +30,10 @@ class AIDriver : public Component {
   float laneOffset = 0.0f;            // metres right of the waypoint line; taken from the car's place on a reset
   float fallbackAcceleration = 6.0f;  // m/s² of the stand-in motion used without a driving model
   bool driving = true;                // false: the driver lets go of the controls
+  float stuckSeconds = 2.0f;          // pressing on without moving this long means the car is stuck
+  float reverseSeconds = 1.5f;        // how long a stuck driver backs off, steering the other way
+  float stuckTime = 0;                // live: time spent pressing on without moving
+  float reverseTime = 0;              // live: time left backing off
 
   // Back to the first waypoint with the counters at zero.
   void ResetProgress();

@@ -121,5 +121,24 @@ TEST_F(DrivenRaceTest, SameSeedGivesTheSameLapTimes) {
   EXPECT_EQ(second.result, first.result);
 }
 
+TEST_F(DrivenRaceTest, AStuckDriverBacksOffAndTriesAgain) {
+  if (!VehicleHasDrivingModel()) GTEST_SKIP() << "the stand-in motion has no collisions";
+  AIDriver& driver = DrivePlayer();
+  GameObject& wall = W().CreateObject("TestWall");
+  wall.SetWorldPosition({-62, 1, -60});
+  wall.SetLocalScale({1, 2, 14});
+  wall.AddComponent<BoxCollider>();
+  double pressedFrom = W().GameTime();
+  for (int i = 0; i < 60 * 8 && driver.reverseTime <= 0; ++i) h.Step();
+  ASSERT_GT(driver.reverseTime, 0) << "the driver never noticed it was stuck";
+  EXPECT_GT(W().GameTime() - pressedFrom, driver.stuckSeconds);
+  float x = Player().WorldPosition().x;
+  h.RunFor(1.0);
+  EXPECT_LT(Player().WorldPosition().x, x - 0.3f) << "backing away from the wall";
+  h.RunFor(1.0);
+  EXPECT_LE(driver.reverseTime, 0);
+  EXPECT_GT(Player().GetComponent<VehicleController>()->throttleInput, 0) << "and driving on again";
+}
+
 }  // namespace
 }  // namespace g22::test
