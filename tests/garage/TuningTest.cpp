@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/PrefStore.h"
+#include "game/garage/CarCustomParts.h"
 #include "game/garage/TuningLevelButtons.h"
 #include "garage/GarageTestSupport.h"
+#include "scene/garage/GarageScene.h"
 
 namespace g22::test {
 namespace {
@@ -150,16 +152,21 @@ TEST(Tuning, SuspensionSetsBothDistancesHandlingAndTheMockupsRideHeight) {
   h.Cmd("expect pref int SUSPENSIONLEVELgol 2");
 }
 
-TEST(Tuning, AnotherPlayersRideHeightLeavesTheLocalCarAndSaveAlone) {
+TEST(Tuning, AnotherPlayersRideHeightAndWheelsLeaveTheLocalCarAndSaveAlone) {
   GameHarness h;
   h.RunFor(0.5);
-  // The kombi stands in for a networked car: its own suspension changes, nothing of the gol's.
-  GameObject* other = Car(h, "kombi");
-  other->SetActive(true);
+  GameObject* other = BuildCarObject(h.W(), "kombi", Driver::Remote, false, h.W().GetMaterial("M2"));
+  ASSERT_NE(other, nullptr);
+  other->SetName("kombi(Clone)");
   h.RunFor(0.1);
   other->GetComponent<CarController>()->ApplySuspensionLook(3);
+  other->GetComponent<CarCustomParts>()->SetWheelOptions(2);
   EXPECT_FLOAT_EQ(other->GetComponent<VehicleController>()->frontSuspensionDistance, 0.01f);
+  EXPECT_FLOAT_EQ(other->GetComponent<VehicleController>()->rearSuspensionDistance, 0.01f);
+  EXPECT_TRUE(other->FindChild("Wheels/WheelRR/Wheel2")->ActiveInHierarchy());
   EXPECT_NE(Vehicle(h, "gol").frontSuspensionDistance, 0.01f);
+  EXPECT_TRUE(Car(h, "gol")->FindChild("Wheels/WheelRR/Wheel0")->ActiveInHierarchy());
+  EXPECT_EQ(Tuning(h, "gol").suspensionLevel, 0);
   h.Cmd("expect pref int SUSPENSIONLEVELgol 0");
   h.Cmd("expect nopref SUSPENSIONLEVELkombi");
 }

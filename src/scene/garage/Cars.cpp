@@ -98,9 +98,10 @@ GameObject& BuildBody(World& w, GameObject& car, const CarInfo& info, Material& 
   return body;
 }
 
-GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stock, Material& paint) {
+GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stock, Material& paint, Driver driver,
+                             bool isOfflineMode) {
   GameObject& car = w.CreateObject(std::string(info.key));
-  car.SetTag("Cars");
+  if (driver == Driver::Player) car.SetTag("Cars");
   car.SetWorldPosition(kStreetSpot);
   car.SetWorldRotation(Quat::LookRotation({1, 0, 0}));
 
@@ -112,14 +113,14 @@ GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stoc
   box.size = stock.bodySize;
   box.solid = true;
   auto& vehicle = car.AddComponent<VehicleController>();
-  vehicle.driver = Driver::Player;
+  vehicle.driver = driver;
   vehicle.totalGears = stock.gears;
   vehicle.clutchInertia = stock.clutchInertia;
   vehicle.gearShiftingDelay = stock.shiftDelay;
   vehicle.frontSuspensionDistance = stock.frontSuspension;
   vehicle.rearSuspensionDistance = stock.rearSuspension;
   auto& tuning = car.AddComponent<CarController>();
-  tuning.isOfflineMode = true;
+  tuning.isOfflineMode = isOfflineMode;
   auto& parts = car.AddComponent<CarCustomParts>();
 
   BuildBody(w, car, info, paint);
@@ -139,8 +140,6 @@ GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stoc
   auto& engine = sound.AddComponent<AudioSource>();
   engine.loop = true;
   engine.volume = 0.6f;
-
-  car.SetActive(false);
   return car;
 }
 
@@ -160,6 +159,13 @@ GameObject& BuildMockup(World& w, const CarInfo& info, const StockCar& stock, Ma
 
 }  // namespace
 
+GameObject* BuildCarObject(World& w, std::string_view key, Driver driver, bool isOfflineMode, Material& paint) {
+  const int i = CarIndex(key);
+  if (i < 0) return nullptr;
+  const auto index = static_cast<size_t>(i);
+  return &BuildDrivableCar(w, kCarCatalog[index], kStock[index], paint, driver, isOfflineMode);
+}
+
 void BuildCarsArea(World& w) {
   Material& paint = w.GetMaterial("CarPaint");
   paint.color = Color{0, 0, 0, 1};
@@ -173,7 +179,8 @@ void BuildCarsArea(World& w) {
 
   for (size_t i = 0; i < kCarCatalog.size(); ++i) {
     const CarInfo& info = kCarCatalog[i];
-    GameObject& car = BuildDrivableCar(w, info, kStock[i], paint);
+    GameObject& car = BuildDrivableCar(w, info, kStock[i], paint, Driver::Player, true);
+    car.SetActive(false);
     GameObject& mockup = BuildMockup(w, info, kStock[i], paint);
     *choose.DrivableFor(info.key) = car.Ref();
     *choose.MockupFor(info.key) = mockup.Ref();
