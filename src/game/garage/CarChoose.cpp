@@ -32,8 +32,8 @@ constexpr std::array<CarFields, 22> kFields{{G22_CHOOSE_CARS(G22_CAR_ROW)}};
 
 constexpr bool FieldsMatchCatalog() {
   for (const CarFields& f : kFields) {
-    const CarInfo* car = FindCar(f.key);
-    if (!car || car->drivableField != f.drivableName) return false;
+    const int i = CarIndex(f.key);
+    if (i < 0 || kCarCatalog[static_cast<size_t>(i)].drivableField != f.drivableName) return false;
   }
   return true;
 }
