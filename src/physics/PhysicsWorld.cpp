@@ -2,7 +2,6 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <cmath>
@@ -38,66 +37,97 @@ std::unique_ptr<btBoxShape> MakeBox(Vec3 half) {
   return box;
 }
 
-// Wheel rays that skip the car's own chassis and use the exact ray-convex test: the approximate default
-// misses or misplaces hits on large boxes such as a road slab.
+// The exact entry of the segment from + dir * [0, 1] into a box of half extents `half` around the origin of
+// `pose`: the fraction and the world normal of the face it enters; false when it misses or starts inside.
+bool SegmentIntoBox(const btTransform& pose, const btVector3& half, const btVector3& fromWorld,
+                    const btVector3& toWorld, btScalar& fraction, btVector3& normal) {
+  btVector3 from = pose.invXform(fromWorld);
+  btVector3 dir = pose.getBasis().transpose() * (toWorld - fromWorld);
+  btScalar enter = 0, leave = 1;
+  int axis = -1;
+  btScalar sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dir[i]) < 1e-9f) {
+      if (from[i] < -half[i] || from[i] > half[i]) return false;
+      continue;
+    }
+    btScalar a = (-half[i] - from[i]) / dir[i], b = (half[i] - from[i]) / dir[i];
+    btScalar faceSign = dir[i] > 0 ? -1.0f : 1.0f;
+    if (a > b) std::swap(a, b);
+    if (a > enter) {
+      enter = a;
+      axis = i;
+      sign = faceSign;
+    }
+    leave = std::min(leave, b);
+    if (enter > leave) return false;
+  }
+  if (axis < 0) return false;
+  btVector3 n(0, 0, 0);
+  n[axis] = sign;
+  fraction = enter;
+  normal = pose.getBasis() * n;
+  return true;
+}
+
+// Wheel rays, answered exactly against the boxes the broadphase offers (every shape here is a box or a
+// compound of boxes): the general ray-convex tests drift on long slabs and at the seams between them. The
+// car's own chassis is skipped.
 class WheelRaycaster : public btVehicleRaycaster {
  public:
-  WheelRaycaster(btDynamicsWorld& world, const btCollisionObject& self) : world_(world), self_(self) {}
+  WheelRaycaster(btCollisionWorld& world, const btCollisionObject& self) : world_(world), self_(self) {}
+
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-      Callback(const btVector3& a, const btVector3& b, const btCollisionObject& me)
-          : ClosestRayResultCallback(a, b), self(&me) {}
-      btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-        if (r.m_collisionObject == self) return m_closestHitFraction;
-        const btCollisionShape* shape = r.m_collisionObject->getCollisionShape();
-        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-        // Boxes are answered exactly: the general test drifts on long slabs and at the seams between them.
-        const btTransform& t = r.m_collisionObject->getWorldTransform();
-        btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-        btVector3 from = t.invXform(m_rayFromWorld), dir = t.getBasis().transpose() * (m_rayToWorld - m_rayFromWorld);
-        btScalar enter = 0, leave = 1;
-        int axis = -1;
-        btScalar sign = 0;
+    struct Gather : btBroadphaseRayCallback {
+      Gather(const btVector3& a, const btVector3& b, const btCollisionObject* me) : from(a), to(b), self(me) {
+        btVector3 dir = (b - a).normalized();
         for (int i = 0; i < 3; ++i) {
-          if (std::fabs(dir[i]) < 1e-9f) {
-            if (from[i] < -half[i] || from[i] > half[i]) return m_closestHitFraction;
-            continue;
-          }
-          btScalar a = (-half[i] - from[i]) / dir[i], b = (half[i] - from[i]) / dir[i];
-          btScalar faceSign = dir[i] > 0 ? -1.0f : 1.0f;
-          if (a > b) std::swap(a, b);
-          if (a > enter) {
-            enter = a;
-            axis = i;
-            sign = faceSign;
-          }
-          leave = std::min(leave, b);
-          if (enter > leave) return m_closestHitFraction;
+          m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+          m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
-        if (axis < 0 || enter >= m_closestHitFraction) return m_closestHitFraction;
-        btVector3 n(0, 0, 0);
-        n[axis] = sign;
-        m_closestHitFraction = enter;
-        m_collisionObject = r.m_collisionObject;
-        m_hitNormalWorld = t.getBasis() * n;
-        m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, enter);
-        return enter;
+        m_lambda_max = dir.dot(b - a);
       }
+      bool process(const btBroadphaseProxy* proxy) override {
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (obj == self || !obj->hasContactResponse()) return true;
+        Test(obj, obj->getWorldTransform(), obj->getCollisionShape());
+        return true;
+      }
+      void Test(const btCollisionObject* obj, const btTransform& pose, const btCollisionShape* shape) {
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+          btScalar f;
+          btVector3 n;
+          btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+          if (SegmentIntoBox(pose, half, from, to, f, n) && f < best) {
+            best = f;
+            normal = n;
+            hit = obj;
+          }
+        } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+          auto* compound = static_cast<const btCompoundShape*>(shape);
+          for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            Test(obj, pose * compound->getChildTransform(i), compound->getChildShape(i));
+          }
+        }
+      }
+      btVector3 from, to;
       const btCollisionObject* self;
-    } cb(from, to, self_);
-    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    world_.rayTest(from, to, cb);
-    if (!cb.hasHit()) return nullptr;
-    const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
-    if (body == nullptr || !body->hasContactResponse()) return nullptr;
-    result.m_hitPointInWorld = cb.m_hitPointWorld;
-    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-    result.m_distFraction = cb.m_closestHitFraction;
+      const btCollisionObject* hit = nullptr;
+      btScalar best = 1;
+      btVector3 normal{0, 1, 0};
+    } gather(from, to, &self_);
+    world_.getBroadphase()->rayTest(from, to, gather);
+    if (gather.hit == nullptr) return nullptr;
+    const btRigidBody* body = btRigidBody::upcast(gather.hit);
+    if (body == nullptr) return nullptr;
+    result.m_hitPointInWorld = from.lerp(to, gather.best);
+    result.m_hitNormalInWorld = gather.normal;
+    result.m_distFraction = gather.best;
     return const_cast<btRigidBody*>(body);
   }
 
  private:
-  btDynamicsWorld& world_;
+  btCollisionWorld& world_;
   const btCollisionObject& self_;
 };
 
