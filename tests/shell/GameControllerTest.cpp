@@ -17,10 +17,10 @@ namespace {
 
 // Every object the game controller switches, by its field name (also the scene object's name).
 const std::vector<std::string> kSwitched = {
-    "uIControllers",  "buttonEnterGarage", "menuGarage",   "showMainMenu",      "showCarsPanel",
-    "showMecaninaPanel", "showPinturaPanel", "buttonsMotor", "buttonsCambio",   "buttonsSuspension",
-    "buttonsTurbo",   "buttonsNOS",        "buttonsWheels", "colorPicker",      "statsBoard",
-    "buttonExitGame", "buttonReturnMainMenu", "pauseMenu", "startTypeMenu",     "GarageButtons",
+    "uIControllers",     "buttonEnterGarage",    "menuGarage",    "showMainMenu",  "showCarsPanel",
+    "showMecaninaPanel", "showPinturaPanel",     "buttonsMotor",  "buttonsCambio", "buttonsSuspension",
+    "buttonsTurbo",      "buttonsNOS",           "buttonsWheels", "colorPicker",   "statsBoard",
+    "buttonExitGame",    "buttonReturnMainMenu", "pauseMenu",     "startTypeMenu", "GarageButtons",
     "mobileButton"};
 
 TEST_F(ShellTest, FreshStartOpensTheGarageWithLoudMusic) {
@@ -28,9 +28,9 @@ TEST_F(ShellTest, FreshStartOpensTheGarageWithLoudMusic) {
   EXPECT_TRUE(Shown("menuGarage"));
   EXPECT_TRUE(Shown("showMainMenu"));
   EXPECT_TRUE(Shown("buttonExitGame"));
-  for (const char* off : {"uIControllers", "pauseMenu", "showCarsPanel", "colorPicker", "statsBoard",
-                          "startTypeMenu", "buttonEnterGarage", "buttonReturnMainMenu", "showMecaninaPanel",
-                          "showPinturaPanel", "buttonsMotor"}) {
+  for (const char* off :
+       {"uIControllers", "pauseMenu", "showCarsPanel", "colorPicker", "statsBoard", "startTypeMenu",
+        "buttonEnterGarage", "buttonReturnMainMenu", "showMecaninaPanel", "showPinturaPanel", "buttonsMotor"}) {
     EXPECT_FALSE(Shown(off)) << off;
   }
   EXPECT_FALSE(Game().isPaused);
@@ -68,7 +68,6 @@ struct PanelRow {
   std::function<void(PanelTableTest&)> calledFirst = [](PanelTableTest&) {};
 };
 
-
 // A gol with no engine levels: the refresh of the level buttons makes engine level 1 pressable again.
 void BlockLevelButton(PanelTableTest& p) { p.MotorLevel1().interactable = false; }
 void LevelButtonsRefreshed(PanelTableTest& p) { EXPECT_TRUE(p.MotorLevel1().interactable); }
@@ -101,8 +100,7 @@ std::vector<PanelRow> Rows() {
       {"SelectTypeGame", {"startTypeMenu"}, {"GarageButtons"}},
       {"ShowMainPanel",
        {"showMainMenu", "buttonExitGame"},
-       {"showCarsPanel", "showMecaninaPanel", "showPinturaPanel", "colorPicker", "statsBoard",
-        "buttonReturnMainMenu"},
+       {"showCarsPanel", "showMecaninaPanel", "showPinturaPanel", "colorPicker", "statsBoard", "buttonReturnMainMenu"},
        // Browsing the dealership has put the fusca on show; the gol was the car before.
        [](PanelTableTest& p) {
          p.h.W().GetInstance<BuyPartScript>()->oldCar = "gol";
@@ -140,12 +138,17 @@ std::vector<PanelRow> Rows() {
        {"buttonsMotor", "buttonsCambio", "buttonsSuspension", "buttonsTurbo", "buttonsNOS", "buttonsWheels",
         "buttonExitGame"}},
   };
-  const std::vector<std::pair<std::string, std::string>> tuning = {
-      {"ShowMotorCustomize", "buttonsMotor"},     {"ShowCambioCustomize", "buttonsCambio"},
-      {"ShowSuspensionCustomize", "buttonsSuspension"}, {"ShowTurboCustomize", "buttonsTurbo"},
-      {"ShowNOSCustomize", "buttonsNOS"},         {"ShowWheelCustomize", "buttonsWheels"}};
+  const std::vector<std::pair<std::string, std::string>> tuning = {{"ShowMotorCustomize", "buttonsMotor"},
+                                                                   {"ShowCambioCustomize", "buttonsCambio"},
+                                                                   {"ShowSuspensionCustomize", "buttonsSuspension"},
+                                                                   {"ShowTurboCustomize", "buttonsTurbo"},
+                                                                   {"ShowNOSCustomize", "buttonsNOS"},
+                                                                   {"ShowWheelCustomize", "buttonsWheels"}};
   for (const auto& [op, panel] : tuning) {
-    PanelRow row{op, {panel}, {"showMecaninaPanel", "buttonExitGame", "buttonReturnMainMenu"}, BlockLevelButton,
+    PanelRow row{op,
+                 {panel},
+                 {"showMecaninaPanel", "buttonExitGame", "buttonReturnMainMenu"},
+                 BlockLevelButton,
                  LevelButtonsRefreshed};
     for (const std::string& other : subPanels) {
       if (other != panel) row.hides.push_back(other);

@@ -229,6 +229,7 @@ TEST_F(SceneryTest, SignLampsTakeTurnsEvenAndOdd) {
 TEST_F(SceneryTest, LampsBlinkingTogetherAndAnEmptySetOnlyWaits) {
   GameObject& root = h.W().CreateObject("lamps");
   std::vector<ObjectRef> lamps;
+  lamps.reserve(3);
   for (int i = 0; i < 3; ++i) lamps.push_back(h.W().CreateObject("lamp" + std::to_string(i), &root).Ref());
   auto& together = root.AddComponent<lightBlink>();
   together.blinkTime = 0.25f;

@@ -33,8 +33,8 @@ void GameController::Awake() { GetWorld().SetInstance(*this); }
 void GameController::Start() {
   onGarage = true;
   Show(menuGarage);
-  for (const ObjectRef* o : {&statsBoard, &buttonEnterGarage, &uIControllers, &showCarsPanel, &colorPicker,
-                             &pauseMenu, &startTypeMenu}) {
+  for (const ObjectRef* o :
+       {&statsBoard, &buttonEnterGarage, &uIControllers, &showCarsPanel, &colorPicker, &pauseMenu, &startTypeMenu}) {
     Hide(*o);
   }
 }
@@ -122,8 +122,8 @@ void GameController::ShowTuningSubPanel(const ObjectRef& panel) {
   RefreshLevelButtons(GetWorld());
   Show(panel);
   Hide(showMecaninaPanel);
-  for (const ObjectRef* o : {&buttonsMotor, &buttonsCambio, &buttonsSuspension, &buttonsTurbo, &buttonsNOS,
-                             &buttonsWheels}) {
+  for (const ObjectRef* o :
+       {&buttonsMotor, &buttonsCambio, &buttonsSuspension, &buttonsTurbo, &buttonsNOS, &buttonsWheels}) {
     if (!(*o == panel)) Hide(*o);
   }
   Hide(buttonExitGame);

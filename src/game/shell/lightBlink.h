@@ -9,7 +9,7 @@
 
 namespace g22 {
 
-class lightBlink : public Component {
+class lightBlink : public Component {  // NOLINT(readability-identifier-naming): the scene's own name
   G22_COMPONENT(lightBlink)
 
   int i = 0;

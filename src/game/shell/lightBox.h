@@ -6,7 +6,7 @@
 
 namespace g22 {
 
-class lightBox : public Component {
+class lightBox : public Component {  // NOLINT(readability-identifier-naming): the scene's own name
   G22_COMPONENT(lightBox)
 
   ObjectRef redLight;

@@ -5,7 +5,7 @@
 
 namespace g22 {
 
-class rpoper : public Component {
+class rpoper : public Component {  // NOLINT(readability-identifier-naming): the scene's own name
   G22_COMPONENT(rpoper)
 
   void Start() override {}

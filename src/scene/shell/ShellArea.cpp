@@ -80,9 +80,10 @@ void WirePanels(World& w, GameController& game) {
 // sub-panels' way back.
 void BuildGarageMenus(World& w, GameController& game, SFXScript& sfx) {
   GameObject& menu = Need(w, "menuGarage");
-  game.buttonExitGame = SoundButton(w, &menu, "buttonExitGame", "SAIR DO JOGO", {-760, -470, 0}, {340, 100, 0},
-                                    game, "ExitGame", sfx, "ClickBack")
-                            .Object().Ref();
+  game.buttonExitGame = SoundButton(w, &menu, "buttonExitGame", "SAIR DO JOGO", {-760, -470, 0}, {340, 100, 0}, game,
+                                    "ExitGame", sfx, "ClickBack")
+                            .Object()
+                            .Ref();
   GameObject& back = SoundButton(w, &menu, "buttonReturnMainMenu", "VOLTAR", {-760, -470, 0}, {340, 100, 0}, game,
                                  "ShowMainPanel", sfx, "ClickBack")
                          .Object();
@@ -136,19 +137,20 @@ void BuildGarageMenus(World& w, GameController& game, SFXScript& sfx) {
 // The street: the garage entrance button, the pause button among the driving controls, the game-type row.
 void BuildStreetButtons(World& w, GameController& game, SFXScript& sfx) {
   GameObject& hud = Need(w, "HUD");
-  GameObject& enter = SoundButton(w, &hud, "buttonEnterGarage", "ENTRAR NA GARAGEM", {0, -380, 0}, {520, 120, 0},
-                                  game, "ButtonEnterGarage", sfx)
+  GameObject& enter = SoundButton(w, &hud, "buttonEnterGarage", "ENTRAR NA GARAGEM", {0, -380, 0}, {520, 120, 0}, game,
+                                  "ButtonEnterGarage", sfx)
                           .Object();
   game.buttonEnterGarage = enter.Ref();
   enter.SetActive(false);
 
   GameObject& controls = Need(w, "uIControllers");
   game.mobileButton =
-      SoundButton(w, &controls, "mobileButton", "II", {860, 440, 0}, {120, 120, 0}, game, "PauseGame", sfx).Object().Ref();
+      SoundButton(w, &controls, "mobileButton", "II", {860, 440, 0}, {120, 120, 0}, game, "PauseGame", sfx)
+          .Object()
+          .Ref();
 
   GameObject& row = Need(w, "GarageButtons");
-  SoundButton(w, &row, "buttonSelectTypeGame", "MODO DE JOGO", {0, 0, 0}, {420, 100, 0}, game, "SelectTypeGame",
-              sfx);
+  SoundButton(w, &row, "buttonSelectTypeGame", "MODO DE JOGO", {0, 0, 0}, {420, 100, 0}, game, "SelectTypeGame", sfx);
 }
 
 void BuildPauseMenu(World& w, GameController& game, SFXScript& sfx) {
@@ -234,8 +236,7 @@ void BuildGarageEntrance(World& w) {
   blink.blinkTime = 0.5f;
   blink.alternateBlink = true;
   for (int i = 0; i < 8; ++i) {
-    GameObject& lamp =
-        Lamp(w, lamps, "bulb" + std::to_string(i), {-3.5f + static_cast<float>(i), 1.3f, 0.2f}, bulb);
+    GameObject& lamp = Lamp(w, lamps, "bulb" + std::to_string(i), {-3.5f + static_cast<float>(i), 1.3f, 0.2f}, bulb);
     blink.blinkLight.push_back(lamp.Ref());
   }
 }
