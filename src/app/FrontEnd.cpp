@@ -267,10 +267,13 @@ void FrontEnd::PumpEvents(bool driveInput) {
   ApplyWindowSettings();
   if (driveInput) {
     Input& in = session_.CurrentWorld().GetInput();
-    // Mouse axes in the units game code was tuned for: a tenth of a pixel of motion per frame.
-    in.SetAxis("Mouse X", mouseDx_ * 0.1f);
-    in.SetAxis("Mouse Y", mouseDy_ * 0.1f);
+    // Mouse axes: this frame's motion in pixels (y up), zero when the mouse did not move.
+    in.SetAxis("Mouse X", mouseDx_);
+    in.SetAxis("Mouse Y", mouseDy_);
     in.SetScreenSize(static_cast<float>(width_), static_cast<float>(height_));
+    // The game locks the cursor while the mouse steers the view; the console needs it free.
+    bool lock = in.CursorLocked() && !consoleOpen_;
+    if (lock != (SDL_GetRelativeMouseMode() == SDL_TRUE)) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
   }
 }
 

@@ -26,6 +26,7 @@ uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCamPos;
+uniform float uSheen;
 out vec3 vColor;
 void main() {
   vec4 wp = iModel * vec4(aPos, 1.0);
@@ -40,7 +41,7 @@ void main() {
   vec3 toEye = normalize(uCamPos - wp.xyz);
   float spec = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 12.0);
   float sky = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * max(n.y, 0.0);
-  vColor += aPaint * (uLightColor * spec * 0.45 + uSky * (0.08 + sky * 0.35));
+  vColor += uSheen * aPaint * (uLightColor * spec * 0.45 + uSky * (0.08 + sky * 0.35));
 }
 )";
 
@@ -61,6 +62,7 @@ bool SceneRenderer::Init(std::string* error) {
   skyLoc_ = glGetUniformLocation(program_, "uSky");
   groundLoc_ = glGetUniformLocation(program_, "uGround");
   camPosLoc_ = glGetUniformLocation(program_, "uCamPos");
+  sheenLoc_ = glGetUniformLocation(program_, "uSheen");
   glGenBuffers(1, &instanceVbo_);
   return true;
 }
@@ -169,6 +171,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
     glBindVertexArray(m.vao);
+    glUniform1f(sheenLoc_, name.rfind("car:", 0) == 0 ? 1.0f : 0.0f);
     glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(list.size()));
     ++calls;
     vertices_ += static_cast<long>(m.count) * static_cast<long>(list.size());

@@ -35,7 +35,7 @@ class SceneRenderer {
 
   GLuint program_ = 0;
   GLuint instanceVbo_ = 0;
-  GLint viewProjLoc_ = -1, lightDirLoc_ = -1, lightColLoc_ = -1, skyLoc_ = -1, groundLoc_ = -1, camPosLoc_ = -1;
+  GLint viewProjLoc_ = -1, lightDirLoc_ = -1, lightColLoc_ = -1, skyLoc_ = -1, groundLoc_ = -1, camPosLoc_ = -1, sheenLoc_ = -1;
   std::map<std::string, GpuMesh> meshes_;
   std::map<std::string, std::vector<Instance>> batches_;
   long vertices_ = 0;

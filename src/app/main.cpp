@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   front.Shutdown();
   return rc;
 #else
+  (void)gallery;
   std::fprintf(stderr, "this build has no window front end: use --headless --script FILE\n");
   return 1;
 #endif
