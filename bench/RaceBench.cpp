@@ -32,6 +32,9 @@ RaceRun RunOneRace() {
   GameObject* car = race != nullptr ? race->PlayerCar() : nullptr;
   if (car == nullptr) return {};
   car->GetComponent<VehicleController>()->driver = Driver::AI;
+  // On the south road before the line, on its wheels, as the race tests start it.
+  car->SetWorldPosition({-70, 0.6f, -60});
+  car->SetWorldRotation(Quat::LookRotation({1, 0, 0}));
   auto& driver = car->AddComponent<AIDriver>();
   for (GameObject* p : w.FindAny("Waypoints")->Children()) driver.waypoints.push_back(p);
   driver.currentWaypoint = static_cast<int>(driver.waypoints.size()) - 1;
