@@ -47,9 +47,6 @@ class RigidBody : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
-  // Physics-internal handle (the simulation's own body), kept by PhysicsWorld.
-  int bodyIndex = -1;
-  uint64_t seenTransformVersion = 0;
 };
 
 bool BoxesOverlap(const BoxCollider::WorldBox& a, const BoxCollider::WorldBox& b);
