@@ -9,6 +9,7 @@
 #include "game/shell/FlyCamera.h"
 #include "game/shell/GameController.h"
 #include "game/shell/GirarPlataforma.h"
+#include "game/shell/IgnoreUiRaycastWhenInactive.h"
 #include "game/shell/LookAtCam.h"
 #include "game/shell/MovePlayer.h"
 #include "game/shell/OrientView.h"
@@ -155,6 +156,8 @@ void BuildStreetButtons(World& w, GameController& game, SFXScript& sfx) {
 
 void BuildPauseMenu(World& w, GameController& game, SFXScript& sfx) {
   GameObject& pause = Need(w, "pauseMenu");
+  // The menu's full-screen shade must not swallow touches meant for the street controls once it is closed.
+  pause.AddComponent<IgnoreUiRaycastWhenInactive>();
   SoundButton(w, &pause, "buttonResume", "CONTINUAR", {0, 160, 0}, {480, 110, 0}, game, "PauseGame", sfx);
   Button& music = SoundButton(w, &pause, "buttonMuteMusic", "", {0, 20, 0}, {480, 110, 0}, game, "MuteMusic", sfx);
   GameObject& label = Fill(w, &music.Object(), "musicStatusTXT");
@@ -268,8 +271,18 @@ void BuildFreeCamera(World& w) {
   walker.AddComponent<MovePlayer>();
   walker.AddComponent<OrientView>();
   walker.SetActive(false);
+}
 
-  if (GameObject* sign = w.FindAny("GarageSign")) sign->AddComponent<LookAtCam>();
+// A marker floating over the garage entrance that always turns to the camera, so it can be seen from afar.
+void BuildEntranceMarker(World& w) {
+  Material& paint = w.GetMaterial("GarageMarker");
+  paint.color = {1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1};
+  GameObject& marker = w.CreateObject("GarageMarker");
+  marker.SetWorldPosition({kGarageEntrance.x, 10.0f, 0});
+  marker.AddComponent<LookAtCam>();
+  GameObject& face = w.CreateObject("Face", &marker);
+  face.SetLocalScale({1.5f, 1.5f, 0.1f});
+  face.AddComponent<MeshRenderer>().materials = {&paint};
 }
 
 }  // namespace
@@ -301,6 +314,7 @@ void BuildShellArea(World& w) {
   BuildStreetButtons(w, game, sfx);
   BuildPauseMenu(w, game, sfx);
   BuildGarageEntrance(w);
+  BuildEntranceMarker(w);
   BuildCrossing(w);
   BuildPlatform(w);
   BuildFreeCamera(w);
