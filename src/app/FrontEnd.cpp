@@ -62,20 +62,26 @@ void DefineFrontEndSettings(Settings& s) {
 
 FrontEnd::~FrontEnd() { Shutdown(); }
 
-bool FrontEnd::Init(std::string* error) {
+bool OpenVideo(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = std::string("cannot open a window (no display? use --headless): ") + SDL_GetError();
     return false;
   }
-  sdlVideo_ = true;
-  // SDL falls back to an invisible driver when there is no display; only take that when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (driver != nullptr && (std::string(driver) == "offscreen" || std::string(driver) == "dummy") &&
       (asked == nullptr || std::string(asked) != driver)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     *error = "no display to open a window on (set DISPLAY, or run with --headless)";
     return false;
   }
+  return true;
+}
+
+bool FrontEnd::Init(std::string* error) {
+  // Counted by SDL: cheap when main has opened the video already.
+  if (!OpenVideo(error)) return false;
+  sdlVideo_ = true;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -19,6 +19,10 @@ class World;
 
 namespace g22::app {
 
+// Starts SDL's video; false with a message when there is no display (SDL's invisible drivers count only when
+// asked for by name in SDL_VIDEODRIVER).
+bool OpenVideo(std::string* error);
+
 // The window's console variables: r_width, r_height, r_fullscreen, r_vsync.
 void DefineFrontEndSettings(Settings& settings);
 

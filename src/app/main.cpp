@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Platform.h"
@@ -91,7 +93,19 @@ int main(int argc, char** argv) {
   opt.defineSettings = g22::app::DefineFrontEndSettings;
   if (gallery) opt.sceneBuilder = g22::app::BuildGallery;
 #endif
-  g22::Session session(opt);
+  std::unique_ptr<g22::Session> built;
+#if G22_HAVE_GL
+  // The display opens while the scene builds on another thread: they share nothing and each takes tens of ms.
+  std::string videoError;
+  bool videoOk = true;
+  if (!headless) {
+    std::thread builder([&] { built = std::make_unique<g22::Session>(opt); });
+    videoOk = g22::app::OpenVideo(&videoError);
+    builder.join();
+  }
+#endif
+  if (!built) built = std::make_unique<g22::Session>(opt);
+  g22::Session& session = *built;
   for (const auto& [k, v] : sets) {
     std::string error;
     if (!session.SetSetting(k, v, &error)) {
@@ -117,6 +131,10 @@ int main(int argc, char** argv) {
   }
 
 #if G22_HAVE_GL
+  if (!videoOk) {
+    std::fprintf(stderr, "garagem22: %s\n", videoError.c_str());
+    return 1;
+  }
   g22::app::FrontEnd front(session);
   front.MarkProcessStart(startCounter);
   std::string error;
