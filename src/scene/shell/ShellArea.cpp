@@ -244,17 +244,8 @@ void BuildGarageEntrance(World& w) {
   }
 }
 
-// The display platform of the garage room turns slowly; the garage room builds it when it exists.
-void BuildPlatform(World& w) {
-  GameObject* platform = w.FindAny("platform");
-  if (platform == nullptr) {
-    platform = &w.CreateObject("platform");
-    platform->SetWorldPosition({0, -50.0f, 0});
-    platform->SetLocalScale({6.0f, 0.2f, 6.0f});
-    platform->AddComponent<MeshRenderer>().mesh = "cylinder";
-  }
-  platform->AddComponent<GirarPlataforma>();
-}
+// The display platform of the garage room (built with the room) turns slowly under the car on show.
+void BuildPlatform(World& w) { Need(w, "platform").AddComponent<GirarPlataforma>(); }
 
 // A free camera for looking around the city while developing; off unless switched on from the console.
 void BuildFreeCamera(World& w) {
