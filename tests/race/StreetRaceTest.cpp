@@ -86,6 +86,8 @@ TEST_F(RaceTest, AcceptFadesToBlackThenSetsTheGridAfterOneSecond) {
   Image& fade = *Race().imagBK;
   float last = fade.color.a;
   EXPECT_EQ(last, 0.0f);
+  GameObject& canvas = *fade.Object().Parent();
+  EXPECT_EQ(canvas.Child(canvas.ChildCount() - 1), &fade.Object()) << "the fade covers the whole canvas";
   while (seen.size() < FadeSteps().size() + 1 && when.size() < 2000) {
     h.Step();
     if (fade.color.a != last) {

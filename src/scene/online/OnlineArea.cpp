@@ -46,15 +46,16 @@ void BuildOnlineArea(World& w) {
   if (GameObject* race = w.FindAny("RachaZone")) net.RachaOfflineScript = race;
   if (GameObject* pause = w.FindAny("mobileButton")) net.pauseBT = pause->GetComponent<Button>();
 
-  // The race's fade and then the fade out of online play cover everything else on the canvas.
-  if (GameObject* raceFade = w.FindAny("imagBK")) {
-    net.imagBK = raceFade->GetComponent<Image>();
-    MoveToFront(*raceFade);
-  }
+  // The two fades cover everything else on the canvas; the race's stays the very last child, as the race
+  // area leaves it (each is clear while the other one fades).
   GameObject& fadeOut = Fill(w, &canvas, "imagBKGame");
   Image& fadeOutImage = AddImage(fadeOut, Color::Clear(), "");
   fadeOutImage.raycastTarget = false;
   net.imagBKGame = &fadeOutImage;
+  if (GameObject* raceFade = w.FindAny("imagBK")) {
+    net.imagBK = raceFade->GetComponent<Image>();
+    MoveToFront(*raceFade);
+  }
 }
 
 }  // namespace g22
