@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <thread>
@@ -116,6 +118,8 @@ bool FrontEnd::Init(std::string* error) {
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
   audio_.Init();
+  // Game controllers are optional: without the subsystem the keyboard and mouse still drive.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) std::fprintf(stderr, "no game controllers: %s\n", SDL_GetError());
   session_.GetConsole().AddCommand("screenshot", 1, 1, [this](Console&, const std::vector<Token>& args) {
     Console::Result r;
     std::string err;
@@ -136,6 +140,9 @@ void FrontEnd::Shutdown() {
     gl_ = nullptr;
   }
   audio_.Shutdown();
+  if (pad_ != nullptr) SDL_GameControllerClose(pad_);
+  pad_ = nullptr;
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -222,6 +229,34 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (down && k == SDLK_ESCAPE) InvokeController(world, "PauseGame");
       return;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (pad_ == nullptr) pad_ = SDL_GameControllerOpen(e.cdevice.which);
+      return;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (pad_ != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+        Input& pin = world.GetInput();
+        pin.SetAxis("Horizontal", 0);
+        pin.SetAxis("Vertical", 0);
+      }
+      return;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      if (!driveInput) return;
+      bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_A: in.SetKey("space", down); break;          // handbrake
+        case SDL_CONTROLLER_BUTTON_X:
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: in.SetKey("shift", down); break;  // nitrous
+        case SDL_CONTROLLER_BUTTON_START:
+          in.SetKey("escape", down);
+          if (down) InvokeController(world, "PauseGame");
+          break;
+        default: break;
+      }
+      return;
+    }
     case SDL_TEXTINPUT:
       if (consoleOpen_) {
         if (std::string(e.text.text) != "`") consoleLine_ += e.text.text;
@@ -266,6 +301,17 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
   }
 }
 
+void FrontEnd::ReadGamepad(Input& in) {
+  if (pad_ == nullptr) return;
+  // Left stick steers, the triggers are throttle and brake; a small dead zone keeps a resting stick at zero.
+  auto axis = [this](SDL_GameControllerAxis a) {
+    float v = SDL_GameControllerGetAxis(pad_, a) / 32767.0f;
+    return std::fabs(v) < 0.15f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+  };
+  in.SetAxis("Horizontal", axis(SDL_CONTROLLER_AXIS_LEFTX));
+  in.SetAxis("Vertical", axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+}
+
 void FrontEnd::PumpEvents(bool driveInput) {
   SDL_Event e;
   mouseDx_ = mouseDy_ = 0;
@@ -276,6 +322,7 @@ void FrontEnd::PumpEvents(bool driveInput) {
     // Mouse axes: this frame's motion in pixels (y up), zero when the mouse did not move.
     in.SetAxis("Mouse X", mouseDx_);
     in.SetAxis("Mouse Y", mouseDy_);
+    ReadGamepad(in);
     in.SetScreenSize(static_cast<float>(width_), static_cast<float>(height_));
     // The game locks the cursor while the mouse steers the view; the console needs it free.
     bool lock = in.CursorLocked() && !consoleOpen_;

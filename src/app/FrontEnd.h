@@ -13,6 +13,7 @@
 
 namespace g22 {
 class Session;
+class Input;
 class Settings;
 class World;
 }
@@ -83,6 +84,8 @@ class FrontEnd {
   double lastWall_ = -1, lastCpu_ = -1;
   void CountFrame();
   bool sdlVideo_ = false;
+  SDL_GameController* pad_ = nullptr;
+  void ReadGamepad(Input& in);
 };
 
 }  // namespace g22::app
