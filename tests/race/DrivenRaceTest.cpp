@@ -9,7 +9,12 @@ struct RaceRecord {
   std::vector<double> lapTimes;       // game time of each change, from the grid
   std::string result;
   bool opponentFinishedFirst = false;
-  double opponentFinishedAt = 0;  // game time
+  double opponentFinishedAt = 0;                          // game time
+  std::vector<std::pair<std::string, double>> countdown;  // each text of the countdown panel, from the grid
+  bool heldUntilGo = true;    // both cars kinematic and unmoved on every frame before "Já !"
+  bool releasedAtGo = false;  // both cars free on the frame "Já !" shows
+  int beeps = -1;             // sounds played from the grid to "Já !" (-1: no sound effects)
+  int fadeSteps = 0;          // changes of the fade image's alpha before the grid
   int prize = 0;
 };
 
@@ -40,8 +45,17 @@ class DrivenRaceTest : public RaceTest {
     for (int i = 0; i < 60 * 20 && !Shown(RaceTest::Race().panelRace); ++i) h.Step();
     EXPECT_TRUE(Shown(RaceTest::Race().panelRace)) << "the car never reached the zone";
     h.Press("IWannaRacha");
-    for (int i = 0; i < 60 * 8 && !RaceTest::Race().raceStarted; ++i) h.Step();
+    float alpha = RaceTest::Race().imagBK->color.a;
+    for (int i = 0; i < 60 * 8 && !RaceTest::Race().raceStarted; ++i) {
+      h.Step();
+      if (RaceTest::Race().imagBK->color.a != alpha) {
+        alpha = RaceTest::Race().imagBK->color.a;
+        ++rec.fadeSteps;
+      }
+    }
     EXPECT_TRUE(RaceTest::Race().raceStarted);
+    int beepsAtGrid = BeepCount();
+    Vec3 myGrid = Player().WorldPosition(), theirGrid = Opponent() ? Opponent()->WorldPosition() : Vec3{};
     // On the grid the player's driver starts its lap from the first waypoint, like the opponent's.
     driver.ResetProgress();
     GameObject* handicapped = slower == Slower::Player ? &Player() : slower == Slower::Opponent ? Opponent() : nullptr;
@@ -52,9 +66,27 @@ class DrivenRaceTest : public RaceTest {
     }
     double gridAt = W().GameTime();
     int passes = 0;
+    bool go = false;
     for (int i = 0; i < 60 * 400; ++i) {
       h.Step();
       StartRaceScript& r = RaceTest::Race();
+      if (rec.countdown.size() < 5 &&
+          (rec.countdown.empty() ? !CounterText().empty() : CounterText() != rec.countdown.back().first)) {
+        rec.countdown.emplace_back(CounterText(), W().GameTime() - gridAt);
+      }
+      GameObject* opp = Opponent();
+      auto* oppBody = opp ? opp->GetComponent<RigidBody>() : nullptr;
+      auto* myBody = Player().GetComponent<RigidBody>();
+      if (!go && CounterText() == "Já !") {
+        go = true;
+        rec.releasedAtGo = !myBody->kinematic && oppBody != nullptr && !oppBody->kinematic;
+        if (beepsAtGrid >= 0) rec.beeps = BeepCount() - beepsAtGrid;
+      } else if (!go) {
+        bool held = myBody->kinematic && oppBody != nullptr && oppBody->kinematic &&
+                    (Player().WorldPosition() - myGrid).Length() < 1e-3f &&
+                    (opp->WorldPosition() - theirGrid).Length() < 1e-3f;
+        rec.heldUntilGo = rec.heldUntilGo && held;
+      }
       int now = r.raceStarted ? r.lapNumber + (LapText().empty() ? 1 : 0) : passes;
       if (now != passes) {
         passes = now;
@@ -77,8 +109,25 @@ class DrivenRaceTest : public RaceTest {
 
 const std::vector<std::string> kLapTexts = {"1/3", "2/3", "Volta Final", ""};
 
+// The fade, the countdown at one-second steps with its beeps, and the cars held until "Já !".
+void ExpectStart(const RaceRecord& rec) {
+  EXPECT_GE(rec.fadeSteps, 100);
+  ASSERT_GE(rec.countdown.size(), 4u);
+  const char* texts[] = {"3", "2", "1", "Já !"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(rec.countdown[i].first, texts[i]);
+    EXPECT_NEAR(rec.countdown[i].second, static_cast<double>(i + 1), 6.0 / 60) << texts[i];
+  }
+  EXPECT_TRUE(rec.heldUntilGo);
+  EXPECT_TRUE(rec.releasedAtGo);
+  if (rec.beeps >= 0) {
+    EXPECT_EQ(rec.beeps, 4);
+  }
+}
+
 TEST_F(DrivenRaceTest, TheFasterPlayerWinsOnTheRoad) {
   RaceRecord rec = Race(Slower::Opponent);
+  ExpectStart(rec);
   EXPECT_EQ(rec.lapTexts, kLapTexts);
   EXPECT_EQ(rec.result, "Voce Ganhou");
   EXPECT_FALSE(rec.opponentFinishedFirst);
@@ -98,6 +147,7 @@ TEST_F(DrivenRaceTest, TheFasterPlayerWinsOnTheRoad) {
 
 TEST_F(DrivenRaceTest, ASlowPlayerLosesToTheOpponent) {
   RaceRecord rec = Race(Slower::Player);
+  ExpectStart(rec);
   EXPECT_EQ(rec.lapTexts, kLapTexts);
   EXPECT_TRUE(rec.opponentFinishedFirst);
   EXPECT_EQ(rec.result, "Voce Perdeu");

@@ -49,13 +49,11 @@ class RaceTest : public ::testing::Test {
   // The wallet of the shop, when the shop is part of the scene.
   bool HasWallet() { return W().GetInstanceByName("BuyPartScript") != nullptr; }
   int Money() { return static_cast<int>(h.Num("BuyPartScript.money")); }
-  // How many sounds the sound-effects component has played, or -1 without one.
+  // How many sounds the sound-effects component's source has played, or -1 without one.
   int BeepCount() {
-    Component* sfx = W().GetInstanceByName("SFXScript");
-    if (sfx == nullptr) return -1;
-    int n = 0;
-    for (AudioSource* a : sfx->Object().GetComponentsInChildren<AudioSource>(true)) n += a->PlayCount();
-    return n;
+    if (W().GetInstanceByName("SFXScript") == nullptr) return -1;
+    auto* source = dynamic_cast<AudioSource*>(h.Read("SFXScript.audioEngine").AsComponent().GetBase());
+    return source != nullptr ? source->PlayCount() : -1;
   }
 
   void Offer() { h.Enter("gol", "tag:zona_racha"); }
