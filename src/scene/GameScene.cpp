@@ -18,7 +18,11 @@ void BuildUiSkeleton(World& w) {
   using namespace kit;
   GameObject& canvas = w.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();
-  canvas.AddComponent<UiRect>();
+  // The canvas's own rectangle is its whole reference area, so panels that fill it fill the screen.
+  auto& area = canvas.AddComponent<UiRect>();
+  area.anchorMin = {0, 0, 0};
+  area.anchorMax = {1, 1, 0};
+  area.sizeDelta = {0, 0, 0};
 
   // The garage menus: one root, the main panel, the three shops and the six tuning sub-panels.
   GameObject& menu = Fill(w, &canvas, "menuGarage");
