@@ -156,7 +156,7 @@ void BuildRaceUi(World& w, StartRaceScript& race) {
   using namespace kit;
   GameObject& canvas = Need(w, "Canvas");
 
-  GameObject& lapVisor = Rect(w, &canvas, "lapVisor", {0.78f, 0.86f, 0}, {0.98f, 0.98f, 0});
+  GameObject& lapVisor = Rect(w, &canvas, "lapVisor", {0.66f, 0.87f, 0}, {0.9f, 0.98f, 0});
   AddImage(lapVisor, Color{0, 0, 0, 0.55f});
   GameObject& lapCount = Fill(w, &lapVisor, "lapCount");
   race.lapVisor = &lapVisor;
