@@ -178,8 +178,10 @@ void BuildRaceUi(World& w, StartRaceScript& race) {
   GameObject& prize = Box(w, &canvas, "prizeInfoText", {0, -170, 0}, {900, 120, 0});
   AddText(prize, "", 80, Color::Yellow());
   race.prizeInfoText = &prize;
-  GameObject& money = Box(w, &canvas, "moneyGot", {-420, -170, 0}, {110, 110, 0});
-  AddImage(money, Color::White(), "icon_money");
+  // A banknote badge beside the prize line.
+  GameObject& money = Box(w, &canvas, "moneyGot", {-330, -170, 0}, {150, 100, 0});
+  AddImage(money, Color{0.16f, 0.55f, 0.25f, 1}, "icon_money");
+  AddText(Fill(w, &money, "moneyGotSign"), "$", 80, Color{0.85f, 1, 0.85f, 1});
   race.moneyGot = &money;
 
   GameObject& bk = Fill(w, &canvas, "BkLoadingIndicator");
