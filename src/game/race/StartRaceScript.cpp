@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "game/garage/CarChoose.h"
 #include "game/online/NetworkControllerScript.h"
+#include "game/shell/SFXScript.h"
 #include "game/shop/BuyPartScript.h"
 #include "physics/Colliders.h"
 #include "physics/VehicleController.h"
@@ -57,11 +58,6 @@ constexpr int kResultFontSize = 190;
 
 void Show(const ObjectRef& o, bool visible) {
   if (GameObject* g = o.Get()) g->SetActive(visible);
-}
-
-// The sound effects are reached through their single instance by operation name, as their buttons are.
-void CallInstance(World& w, const char* type, const char* operation) {
-  if (Component* c = w.GetInstanceByName(type)) c->Invoke(operation);
 }
 
 void StopAndHold(GameObject* car) {
@@ -238,11 +234,11 @@ Sequence StartRaceScript::Timer() {
     if (counterTime >= 1) {
       if (Text* t = counterText.Get()) t->text = std::to_string(counterTime);
       --counterTime;
-      CallInstance(w, "SFXScript", "NumbersBip");
+      if (auto* sfx = w.GetInstance<SFXScript>()) sfx->NumbersBip();
       continue;
     }
     if (Text* t = counterText.Get()) t->text = "Já !";
-    CallInstance(w, "SFXScript", "StartBip");
+    if (auto* sfx = w.GetInstance<SFXScript>()) sfx->StartBip();
     SetKinematic(PlayerCar(), false);
     SetKinematic(MyOponent.Get(), false);
     CallLater("SetCounterDisabled", 0.5f);
