@@ -247,21 +247,25 @@ void BuildGarageEntrance(World& w) {
 // The display platform of the garage room (built with the room) turns slowly under the car on show.
 void BuildPlatform(World& w) { Need(w, "platform").AddComponent<GirarPlataforma>(); }
 
-// A free camera for looking around the city while developing; off unless switched on from the console.
+// Free cameras for looking around the city while developing. The rigs follow the mouse and keys all the time;
+// each sees through a lens child that stays off unless switched on from the console, so the rigs never take
+// over the view (or the cursor) of a normal game.
 void BuildFreeCamera(World& w) {
   GameObject& cam = w.CreateObject("FreeCamera");
   cam.SetWorldPosition({0, 20.0f, -40.0f});
-  cam.AddComponent<Camera>().depth = 10;
   cam.AddComponent<FlyCamera>();
-  cam.AddComponent<CursorLock>();
-  cam.SetActive(false);
+  GameObject& camLens = w.CreateObject("FreeCameraLens", &cam);
+  camLens.AddComponent<Camera>().depth = 10;
+  camLens.AddComponent<CursorLock>();
+  camLens.SetActive(false);
 
   GameObject& walker = w.CreateObject("FreeWalker");
   walker.SetWorldPosition({0, 1.8f, -40.0f});
-  walker.AddComponent<Camera>().depth = 10;
   walker.AddComponent<MovePlayer>();
   walker.AddComponent<OrientView>();
-  walker.SetActive(false);
+  GameObject& walkerLens = w.CreateObject("FreeWalkerLens", &walker);
+  walkerLens.AddComponent<Camera>().depth = 10;
+  walkerLens.SetActive(false);
 }
 
 // A marker floating over the garage entrance that always turns to the camera, so it can be seen from afar.
