@@ -12,9 +12,9 @@ constexpr int kLastCar = static_cast<int>(kCarCatalog.size()) - 1;
 
 }  // namespace
 
+// Every enabling starts the carousel over, the first one included, which comes before the component's start;
+// starting over again at the start, a frame later, would throw away a press made in between.
 void ButtonSelectionCar::OnEnable() { InitializeScript(); }
-
-void ButtonSelectionCar::Start() { InitializeScript(); }
 
 void ButtonSelectionCar::ShowCard(int index, bool shown) {
   if (index < 0 || index >= static_cast<int>(buttonCars.size())) return;

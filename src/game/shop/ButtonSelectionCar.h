@@ -16,7 +16,6 @@ class ButtonSelectionCar : public Component {
   int indexCar = 0;
 
   void OnEnable() override;
-  void Start() override;
 
   void InitializeScript();
   void RightButton();
