@@ -317,13 +317,14 @@ void FrontEnd::PumpEvents(bool driveInput) {
   mouseDx_ = mouseDy_ = 0;
   while (SDL_PollEvent(&e)) HandleEvent(e, driveInput);
   ApplyWindowSettings();
+  // A script's pointer is in window pixels too, so the picker's geometry needs the window's size either way.
+  session_.CurrentWorld().GetInput().SetScreenSize(static_cast<float>(width_), static_cast<float>(height_));
   if (driveInput) {
     Input& in = session_.CurrentWorld().GetInput();
     // Mouse axes: this frame's motion in pixels (y up), zero when the mouse did not move.
     in.SetAxis("Mouse X", mouseDx_);
     in.SetAxis("Mouse Y", mouseDy_);
     ReadGamepad(in);
-    in.SetScreenSize(static_cast<float>(width_), static_cast<float>(height_));
     // The game locks the cursor while the mouse steers the view; the console needs it free.
     bool lock = in.CursorLocked() && !consoleOpen_;
     if (lock != (SDL_GetRelativeMouseMode() == SDL_TRUE)) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);

@@ -1,42 +1,82 @@
 #!/bin/sh
-# A first session in the real window under Xvfb: screenshots at each step, checked for a drawn (not black) frame.
+# A new player's first session in the real window under Xvfb (first_session.g22): a screenshot at each step,
+# each checked to be a drawn frame of the window's size, and a few pixels checked for what the player must see.
 # usage: window_walk.sh GARAGEM22_BINARY [OUT_DIR]
 set -eu
-bin=$1
+bin=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 out=${2:-$(mktemp -d)}
-data=$(mktemp -d)
 mkdir -p "$out"
-script="$out/walk.g22"
-cat > "$script" <<G22
-run 1
-screenshot "$out/01-garage.png"
-press buttonShowCarsPanel
-run 1
-screenshot "$out/02-dealership.png"
-press buttonReturnMainMenu
-run 0.5
-press buttonShowPinturaPanel
-run 1
-screenshot "$out/03-paint.png"
-press backFromPintura
-run 0.5
-press ButtonExitGarage
-run 3
-screenshot "$out/04-street.png"
-key w down
-run 3
-screenshot "$out/05-driving.png"
-G22
-SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --script "$script" --data-dir "$data"
-for shot in 01-garage 02-dealership 03-paint 04-street 05-driving; do
+out=$(realpath "$out")
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+rm -f "$out"/*.png
+
+# The screenshots land in the working directory, where the script names them.
+(cd "$out" && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
+  "$bin" --script "$here/first_session.g22" --data-dir "$data" --set r_vsync=0) >"$out/walk.log" 2>&1 || {
+  tail -n 20 "$out/walk.log"
+  echo "the first session's script failed (log: $out/walk.log)"
+  exit 1
+}
+
+fail() {
+  echo "$1"
+  exit 1
+}
+# The share of a region's pixels (WxH+X+Y) for which an ImageMagick fx expression holds.
+share() { convert "$out/$1" -crop "$2" +repage -fx "$3" -format "%[fx:mean]" info:; }
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+# One pixel's channels as "R G B" in 0..255.
+pixel() { convert "$out/$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
+
+shots="01-garage 02-dealership 03-confirm 04-bought 05-mechanic 06-engine 07-paint 08-painted 09-street
+10-offer 11-countdown 12-race 13-result"
+for shot in $shots; do
   f="$out/$shot.png"
-  [ -s "$f" ] || { echo "missing $f"; exit 1; }
+  [ -s "$f" ] || fail "missing $f"
   size=$(convert "$f" -format "%wx%h" info:)
-  [ "$size" = "1280x720" ] || { echo "$f is $size, not the window's 1280x720"; exit 1; }
+  [ "$size" = "1280x720" ] || fail "$f is $size, not the window's 1280x720"
   mean=$(convert "$f" -colorspace Gray -format "%[fx:mean]" info:)
-  awk -v m="$mean" 'BEGIN { exit !(m > 0.05) }' || { echo "$f is a black frame (mean $mean)"; exit 1; }
+  above "$mean" 0.05 || fail "$f is a black frame (mean $mean)"
 done
+
 # Leaving the garage changes the picture: the street is not the garage room.
-diff=$(compare -metric AE "$out/01-garage.png" "$out/04-street.png" null: 2>&1 || true)
-awk -v d="$diff" 'BEGIN { exit !(d > 100000) }' || { echo "garage and street frames barely differ ($diff pixels)"; exit 1; }
-echo "window walk: 5 screenshots in $out"
+diff=$(compare -metric AE "$out/01-garage.png" "$out/09-street.png" null: 2>&1 || true)
+above "$diff" 100000 || fail "garage and street frames barely differ ($diff pixels)"
+
+# The car on the platform: not painted green before the drag, a good part of it green after.
+green="g>0.45 && g>r*1.6 && g>b*1.6"
+before=$(share 07-paint.png 300x180+470+270 "$green")
+after=$(share 08-painted.png 300x180+470+270 "$green")
+below "$before" 0.01 || fail "the car is green before it was painted ($before)"
+above "$after" 0.1 || fail "the painted car is not green on screen (share $after)"
+# The picker's own swatch shows the colour too.
+set -- $(pixel 08-painted.png 960 528)
+[ "$2" -gt 200 ] && [ "$1" -lt 60 ] && [ "$3" -lt 60 ] || fail "the picker's swatch is $*, not green"
+
+# The picker is drawn from its textures: the hue strip's magenta and the square's pure hue corner.
+set -- $(pixel 07-paint.png 1111 250)
+[ "$1" -gt 200 ] && [ "$2" -lt 60 ] && [ "$3" -gt 150 ] || fail "no hue strip where it belongs ($*)"
+set -- $(pixel 07-paint.png 1050 210)
+[ "$1" -gt 200 ] && [ "$2" -lt 60 ] && [ "$3" -lt 60 ] || fail "no saturation-value square where it belongs ($*)"
+
+# The panels: the dealership's car card, the purchase question over it, the race offer over the street.
+set -- $(pixel 02-dealership.png 640 540)
+[ "$3" -gt $(($1 + 20)) ] || fail "no car card in the dealership ($*)"
+card=$(pixel 02-dealership.png 640 300)
+confirm=$(pixel 03-confirm.png 640 250)
+[ "$card" != "$confirm" ] || fail "the purchase question did not open"
+set -- $confirm
+[ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -lt 50 ] || fail "the purchase question's panel is not drawn ($*)"
+set -- $(pixel 10-offer.png 640 250)
+[ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -lt 50 ] || fail "the race offer's panel is not drawn ($*)"
+
+# The result in big green letters, which the race before it did not show.
+race=$(share 12-race.png 800x120+240+250 "g>0.8 && r<0.3 && b<0.3")
+won=$(share 13-result.png 800x120+240+250 "g>0.8 && r<0.3 && b<0.3")
+below "$race" 0.01 || fail "green letters before the race ended ($race)"
+above "$won" 0.05 || fail "no green result text on screen ($won)"
+
+echo "window walk: $(echo $shots | wc -w) screenshots checked in $out"
