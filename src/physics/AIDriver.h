@@ -25,7 +25,7 @@ class AIDriver : public Component {
   int waypointsPassed = 0;            // waypoints reached since the last reset
   float waypointRadius = 7.0f;        // metres: a waypoint counts as reached inside this distance
   float maxSteerAngle = 35.0f;        // degrees of wheel lock that steerInput 1 stands for
-  float cornerSpeedKmh = 55.0f;       // speed through a right-angle corner; gentler bends allow more
+  float cornerSpeedKmh = 45.0f;       // speed through a right-angle corner; gentler bends allow more
   float brakingDecel = 5.0f;          // m/s² the driver plans to brake with before a corner
   float laneOffset = 0.0f;            // metres right of the waypoint line; taken from the car's place on a reset
   float fallbackAcceleration = 6.0f;  // m/s² of the stand-in motion used without a driving model

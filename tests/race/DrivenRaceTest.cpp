@@ -15,11 +15,25 @@ struct RaceRecord {
   bool releasedAtGo = false;  // both cars free on the frame "Já !" shows
   int beeps = -1;             // sounds played from the grid to "Já !" (-1: no sound effects)
   int fadeSteps = 0;          // changes of the fade image's alpha before the grid
+  float widestLine = 0;       // farthest either car strayed from the circuit's line, in metres
   int prize = 0;
 };
 
 class DrivenRaceTest : public RaceTest {
  protected:
+  // Horizontal distance from the closed line through the circuit's waypoints.
+  float DistanceFromLine(Vec3 p) {
+    const auto& pts = W().FindAny("Waypoints")->Children();
+    float best = 1e9f;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      Vec3 a = pts[i]->WorldPosition(), b = pts[(i + 1) % pts.size()]->WorldPosition();
+      Vec3 ab{b.x - a.x, 0, b.z - a.z}, ap{p.x - a.x, 0, p.z - a.z};
+      float t = std::clamp(Dot(ap, ab) / std::max(Dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+      best = std::min(best, (ap - ab * t).Length());
+    }
+    return best;
+  }
+
   // Puts the player's car on the south road before the line, driven by its own AI driver toward the zone.
   AIDriver& DrivePlayer() {
     GameObject& car = Player();
@@ -75,6 +89,9 @@ class DrivenRaceTest : public RaceTest {
         rec.countdown.emplace_back(CounterText(), W().GameTime() - gridAt);
       }
       GameObject* opp = Opponent();
+      rec.widestLine = std::max(rec.widestLine, DistanceFromLine(Player().WorldPosition()));
+      if (opp != nullptr && !r.raceAlreadyFinished)
+        rec.widestLine = std::max(rec.widestLine, DistanceFromLine(opp->WorldPosition()));
       auto* oppBody = opp ? opp->GetComponent<RigidBody>() : nullptr;
       auto* myBody = Player().GetComponent<RigidBody>();
       if (!go && CounterText() == "Já !") {
@@ -128,6 +145,7 @@ void ExpectStart(const RaceRecord& rec) {
 TEST_F(DrivenRaceTest, TheFasterPlayerWinsOnTheRoad) {
   RaceRecord rec = Race(Slower::Opponent);
   ExpectStart(rec);
+  EXPECT_LT(rec.widestLine, 5.0f) << "both cars keep their bodies on the 12 m road, corners included";
   EXPECT_EQ(rec.lapTexts, kLapTexts);
   EXPECT_EQ(rec.result, "Voce Ganhou");
   EXPECT_FALSE(rec.opponentFinishedFirst);
