@@ -1,6 +1,7 @@
 // Paint: per-car colours on the shared material, and the colour picker's conversions and drags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/PrefStore.h"
@@ -150,6 +151,37 @@ TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
   h.Step();
   EXPECT_NEAR(picker->H, 6, 1e-3);
   EXPECT_EQ(picker->handler, CUIColorPicker::Handler::Idle);
+}
+
+// The canvas is drawn at one scale that fits the window and centred, so a window of another shape than the
+// canvas has bars on two sides; the pointer must land on the same spot of the square as the drawing shows.
+TEST(Paint, PointerMapsThroughTheCanvasFitOnWindowsOfAnyShape) {
+  GameHarness h;
+  h.RunFor(0.5);
+  GameObject* square = h.W().FindAny("colorPicker")->FindChild("SaturationValue");
+  ASSERT_NE(square, nullptr);
+  const UiRect::Box b = square->GetComponent<UiRect>()->CanvasBox();
+  struct Window {
+    float w, h;
+  };
+  for (const Window win : {Window{1280, 720}, Window{1280, 1024}, Window{2560, 1080}, Window{800, 1200}}) {
+    Input& in = h.W().GetInput();
+    in.SetScreenSize(win.w, win.h);
+    const float scale = std::min(win.w / 1920.0f, win.h / 1080.0f);
+    const float offX = (win.w - 1920.0f * scale) * 0.5f, offY = (win.h - 1080.0f * scale) * 0.5f;
+    // A quarter in from the square's bottom-left corner, as drawn in this window.
+    in.SetPointer({offX + (b.x + 0.25f * b.w) * scale, offY + (b.y + 0.75f * b.h) * scale, 0});
+    bool inside = false;
+    const Vec3 local = CUIColorPicker::ScreenToLocal(*square, in, inside);
+    EXPECT_TRUE(inside) << win.w << "x" << win.h;
+    EXPECT_NEAR(local.x, 0.25f * b.w, 0.01f) << win.w << "x" << win.h;
+    EXPECT_NEAR(local.y, 0.75f * b.h, 0.01f) << win.w << "x" << win.h;
+    // Just left of the square, in the bar or the panel beside it: outside, and clamped to the left edge.
+    in.SetPointer({offX + (b.x - 5) * scale, offY + (b.y + 0.5f * b.h) * scale, 0});
+    const Vec3 clamped = CUIColorPicker::ScreenToLocal(*square, in, inside);
+    EXPECT_FALSE(inside) << win.w << "x" << win.h;
+    EXPECT_NEAR(clamped.x, 0, 1e-4) << win.w << "x" << win.h;
+  }
 }
 
 TEST(Paint, SettingThePickerUpWithAColourSavesItAndCallsBack) {

@@ -51,17 +51,23 @@ Color CUIColorPicker::HueColor(float h) {
   return Lerp(kHueStops[static_cast<size_t>(i0)], kHueStops[static_cast<size_t>(i1)], h - static_cast<float>(i0));
 }
 
-// The pointer comes in screen pixels; the canvas is laid out in its reference units stretched over the window,
-// so each axis scales by reference size over screen size before the widget's own box is subtracted.
+// The pointer comes in screen pixels. The canvas is drawn at one scale on both axes, the largest that fits
+// the window, and centred (bars on the sides or above and below when the window's shape differs), so the
+// pointer is taken back through that same fit before the widget's own box is subtracted.
 Vec3 CUIColorPicker::ScreenToLocal(const GameObject& widget, const Input& input, bool& inside) {
   const UiRect* rect = widget.GetComponent<UiRect>();
   const Canvas* canvas = rect ? rect->FindCanvas() : nullptr;
   const UiRect::Box box = rect ? rect->CanvasBox() : UiRect::Box{};
   const Vec3 p = input.Pointer();
-  const float sx = (canvas && input.ScreenWidth() > 0) ? canvas->referenceWidth / input.ScreenWidth() : 1.0f;
-  const float sy = (canvas && input.ScreenHeight() > 0) ? canvas->referenceHeight / input.ScreenHeight() : 1.0f;
-  const float x = p.x * sx - box.x;
-  const float y = p.y * sy - box.y;
+  float scale = 1.0f, offX = 0.0f, offY = 0.0f;
+  if (canvas && canvas->referenceWidth > 0 && canvas->referenceHeight > 0 && input.ScreenWidth() > 0 &&
+      input.ScreenHeight() > 0) {
+    scale = std::min(input.ScreenWidth() / canvas->referenceWidth, input.ScreenHeight() / canvas->referenceHeight);
+    offX = (input.ScreenWidth() - canvas->referenceWidth * scale) * 0.5f;
+    offY = (input.ScreenHeight() - canvas->referenceHeight * scale) * 0.5f;
+  }
+  const float x = (p.x - offX) / scale - box.x;
+  const float y = (p.y - offY) / scale - box.y;
   inside = x >= 0 && x <= box.w && y >= 0 && y <= box.h;
   return {std::clamp(x, 0.0f, box.w), std::clamp(y, 0.0f, box.h), 0};
 }
