@@ -98,6 +98,29 @@ struct Xform {
   float sx = 1, sy = 1, tx = 0, ty = 0;
 };
 
+// The scene names its sprites; these are how the named ones look: a colour under the image's own, and for
+// the pop-up's icons a bold mark on a coloured badge.
+struct SpriteLook {
+  Color tint = Color::White();
+  const char* mark = nullptr;
+};
+
+SpriteLook LookOf(const std::string& sprite) {
+  struct Entry {
+    const char* name;
+    SpriteLook look;
+  };
+  static const Entry kLooks[] = {
+      {"card_red", {{0.72f, 0.16f, 0.16f, 1}, nullptr}},     {"card_blue", {{0.16f, 0.3f, 0.66f, 1}, nullptr}},
+      {"card_green", {{0.14f, 0.52f, 0.24f, 1}, nullptr}},   {"icon_money", {{0.15f, 0.6f, 0.25f, 1}, "$"}},
+      {"icon_nomoney", {{0.75f, 0.15f, 0.15f, 1}, "$"}},     {"icon_parts", {{0.85f, 0.5f, 0.1f, 1}, "+"}},
+      {"icon_brush", {{0.6f, 0.25f, 0.75f, 1}, "~"}},        {"icon_cars", {{0.15f, 0.4f, 0.8f, 1}, "\xC2\xBB"}},
+  };
+  for (const Entry& e : kLooks)
+    if (sprite == e.name) return e.look;
+  return {};
+}
+
 }  // namespace
 
 std::vector<uint32_t> DecodeUtf8(const std::string& text) {
@@ -400,7 +423,12 @@ void UiRenderer::Draw(World& world, int width, int height) {
           // Pixels are stored bottom row first, the way GL reads them: no flip.
           Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, c, 0, TextureFor(*img->texture));
         } else {
-          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, c, 0, white_);
+          SpriteLook look = LookOf(img->sprite);
+          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, Mul(c, look.tint), 0, white_);
+          if (look.mark != nullptr) {
+            float px = (el.y1 - el.y0) * 0.7f;
+            Text(look.mark, el.x0, el.y0, el.x1, el.y1, px, 1, true, {1, 1, 1, c.a});
+          }
         }
       }
     }
