@@ -14,7 +14,7 @@ class ShopTest : public ::testing::Test {
  protected:
   GameHarness h;
 
-  // Past the equipped-car call at 0.5 s and the first video load at 1 s.
+  // Past the equipped-car call at 0.5 s and the first video load.
   void SetUp() override { h.RunFor(1.5); }
 
   // A run of the game that starts with `money` in the wallet (0 reads as the fresh-install amount).

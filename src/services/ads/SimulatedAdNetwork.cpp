@@ -33,7 +33,7 @@ class SimulatedAdNetwork::Video : public RewardedVideo, public std::enable_share
     willFill_ = fill >= 1.0f || (fill > 0.0f && world_.Rng().Value01() < fill);
     state_ = State::Loading;
     stateStart_ = world_.RealTime();
-    stateLength_ = std::max(0.0f, SettingOr(world_, "ads_loadDelay", 1.0f));
+    stateLength_ = std::max(0.0f, SettingOr(world_, "ads_loadDelay", 0.25f));
     Pump();
   }
 
