@@ -117,10 +117,14 @@ void ADSController::GiveReward() {
 }
 
 void ADSController::HandleRewardBasedVideoRewarded(RewardedVideo& /*sender*/, const AdReward& /*reward*/) {
-  ADSOK = true;
+  HandleRewardBasedVideoRewarded();
 }
 
-void ADSController::HandleRewardBasedVideoClosed(RewardedVideo& /*sender*/) { RequestRewardBasedVideo(); }
+void ADSController::HandleRewardBasedVideoRewarded() { ADSOK = true; }
+
+void ADSController::HandleRewardBasedVideoClosed(RewardedVideo& /*sender*/) { HandleRewardBasedVideoClosed(); }
+
+void ADSController::HandleRewardBasedVideoClosed() { RequestRewardBasedVideo(); }
 
 void ADSController::HandleRewardBasedVideoFailedToLoad(RewardedVideo& /*sender*/, const std::string& message) {
   GetWorld().LogLine("Rewarded video failed to load: " + message);
@@ -149,9 +153,15 @@ void ADSController::ShowBanner() {
 }
 
 G22_REFLECT(ADSController) {
+  t.Getter("Instance",
+           [](const ADSController& a) { return Ref<ADSController>(a.GetWorld().GetInstance<ADSController>()); });
   t.Op("RequestMoney", &ADSController::RequestMoney);
   t.Op("MostrarVideoObrigatorio", &ADSController::MostrarVideoObrigatorio);
   t.Op("AdsWatchedCheck", &ADSController::AdsWatchedCheck);
+  t.Op("HandleRewardBasedVideoRewarded",
+       static_cast<void (ADSController::*)()>(&ADSController::HandleRewardBasedVideoRewarded));
+  t.Op("HandleRewardBasedVideoClosed",
+       static_cast<void (ADSController::*)()>(&ADSController::HandleRewardBasedVideoClosed));
   t.Op("GetName", &ADSController::GetName);
   t.Op("GetLevel", &ADSController::GetLevel);
   t.Op("RequestRewardBasedVideo", &ADSController::RequestRewardBasedVideo);

@@ -44,6 +44,9 @@ class ADSController : public Component {
   void AdsWatchedCheck();
   void HandleRewardBasedVideoRewarded(RewardedVideo& sender, const AdReward& reward);
   void HandleRewardBasedVideoClosed(RewardedVideo& sender);
+  // The same events without their sender and reward, which the game does not use (the console raises them).
+  void HandleRewardBasedVideoRewarded();
+  void HandleRewardBasedVideoClosed();
   void HandleRewardBasedVideoFailedToLoad(RewardedVideo& sender, const std::string& message);
   std::string GetName() const { return tempPartName; }
   int GetLevel() const { return tempLevelRequested; }

@@ -196,6 +196,8 @@ void BuyPartScript::ShowEquipped() {
 void BuyPartScript::RefreshWalletText() { SetText(bankRemainingCash, "$" + std::to_string(money)); }
 
 G22_REFLECT(BuyPartScript) {
+  t.Getter("Instance",
+           [](const BuyPartScript& s) { return Ref<BuyPartScript>(s.GetWorld().GetInstance<BuyPartScript>()); });
   t.Op("GetMoreMoney", &BuyPartScript::GetMoreMoney);
   t.Op("SaveMoney", &BuyPartScript::SaveMoney);
   t.Op("GetRemainingCash", &BuyPartScript::GetRemainingCash);

@@ -141,6 +141,8 @@ void CustomizeCar::SetWheelOption(int level) {
 }
 
 G22_REFLECT(CustomizeCar) {
+  t.Getter("Instance",
+           [](const CustomizeCar& c) { return Ref<CustomizeCar>(c.GetWorld().GetInstance<CustomizeCar>()); });
   t.Op("ReceivedPartRequested", &CustomizeCar::ReceivedPartRequested);
   t.Op("ReceiveLevelRequested", &CustomizeCar::ReceiveLevelRequested);
   t.Op("BuyThisPart", &CustomizeCar::BuyThisPart);

@@ -22,6 +22,7 @@ void LockButtons::SetLockButtons() { RefreshLevelButtons(); }
 void LockButtons::SetUnlockButtons() { RefreshLevelButtons(); }
 
 G22_REFLECT(LockButtons) {
+  t.Getter("instance", [](const LockButtons& l) { return Ref<LockButtons>(l.GetWorld().GetInstance<LockButtons>()); });
   t.Op("IsLockedForTuning", &LockButtons::IsLockedForTuning);
   t.Op("SetLockButtons", &LockButtons::SetLockButtons);
   t.Op("SetUnlockButtons", &LockButtons::SetUnlockButtons);

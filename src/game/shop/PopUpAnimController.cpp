@@ -104,6 +104,9 @@ void PopUpAnimController::SetPopUpBack() {
 }
 
 G22_REFLECT(PopUpAnimController) {
+  t.Getter("Instance", [](const PopUpAnimController& p) {
+    return Ref<PopUpAnimController>(p.GetWorld().GetInstance<PopUpAnimController>());
+  });
   t.Op("ShowCarStorePopUp", &PopUpAnimController::ShowCarStorePopUp);
   t.Op("ShowPartStorePopUp", &PopUpAnimController::ShowPartStorePopUp);
   t.Op("ShowBrushStorePopUp", &PopUpAnimController::ShowBrushStorePopUp);
