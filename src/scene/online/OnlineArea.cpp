@@ -1,3 +1,4 @@
+// The online-play controller and the screens it uses when a race ends: name labels, loading and the fades.
 #include "engine/Ui.h"
 #include "game/online/GenerateRandomName.h"
 #include "game/online/NetworkControllerScript.h"

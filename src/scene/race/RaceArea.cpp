@@ -1,3 +1,5 @@
+// The city and its circuit: ground, roads and blocks, the waypoints, the race zone with the grid, the
+// opponent car models and the race screens.
 #include <array>
 #include <string>
 #include <vector>
