@@ -1,5 +1,7 @@
 #include "ShopFixture.h"
 
+#include "engine/Ui.h"
+
 namespace g22::test {
 namespace {
 
@@ -109,6 +111,23 @@ TEST_F(NoFillTest, FailedLoadIsTriedAgain) {
   h.Cmd("set ads_fillRate 1");
   h.Cmd("until ADSController.videoIsReady true 8");
   EXPECT_FALSE(h.Bool("ADSController.isLocked"));
+}
+
+// While no video is loaded the level buttons are recomputed at every physics step; once one is loaded they are
+// left alone until something else refreshes them. A button greyed by hand on a stock car shows which happened.
+TEST_F(NoFillTest, LevelButtonsAreRefreshedEveryStepOnlyWhileNoVideoIsLoaded) {
+  Button* motor1 = Object("MotorLevel1").GetComponent<Button>();
+  ASSERT_NE(motor1, nullptr);
+  motor1->interactable = false;
+  h.RunFor(0.02);
+  EXPECT_TRUE(motor1->interactable);
+
+  h.Cmd("set ads_fillRate 1");
+  h.Cmd("until ADSController.videoIsReady true 8");
+  h.RunFor(0.1);
+  motor1->interactable = false;
+  h.RunFor(1.0);
+  EXPECT_FALSE(motor1->interactable);
 }
 
 TEST_F(ShopTest, BannerAtTheTopElevenSecondsAfterStart) {
