@@ -94,6 +94,16 @@ VehicleController* CarController::CurrentVehicle() const {
   return car ? car->GetComponent<VehicleController>() : nullptr;
 }
 
+// The mock-up stands in the garage room, which is off while the player is on the street; a level applied
+// there must still reach it, or the garage would show the old wheels and ride height on the way back.
+MockupController* CarController::CurrentMockup() const {
+  const std::string name = ReturnMockup();
+  if (name.empty()) return nullptr;
+  GameObject* mockup = GetWorld().Find(name);
+  if (!mockup) mockup = GetWorld().FindAny(name);
+  return mockup ? mockup->GetComponent<MockupController>() : nullptr;
+}
+
 void CarController::RefreshButtons() {
   if (TuningLevelButtons* buttons = GetWorld().GetInstance<TuningLevelButtons>()) buttons->SetButtonLevels();
 }
@@ -212,9 +222,7 @@ void CarController::SetSuspensioLevel(int level) {
     VehicleCustomization::SetRearSuspensionDistance(GetWorld(), row.distance);
     VehicleCustomization::SetFrontSuspensionDistance(GetWorld(), row.distance);
     if (isOfflineMode) {
-      if (GameObject* mockup = GetWorld().Find(ReturnMockup())) {
-        if (auto* look = mockup->GetComponent<MockupController>()) look->SetDistanceWheelFromCar(level);
-      }
+      if (MockupController* look = CurrentMockup()) look->SetDistanceWheelFromCar(level);
     }
     facDirigibility = row.facDirigibility;
   }
@@ -246,9 +254,7 @@ void CarController::SetNOSLevel(int level) {
 
 void CarController::WheelOptions(int optWheel) {
   if (isOfflineMode) {
-    if (GameObject* mockup = GetWorld().Find(ReturnMockup())) {
-      if (auto* look = mockup->GetComponent<MockupController>()) look->SetWheelOptions(optWheel);
-    }
+    if (MockupController* look = CurrentMockup()) look->SetWheelOptions(optWheel);
   }
   if (GameObject* car = FindCurrentCar(GetWorld())) {
     if (auto* parts = car->GetComponent<CarCustomParts>()) parts->SetWheelOptions(optWheel);

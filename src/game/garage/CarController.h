@@ -9,6 +9,7 @@
 
 namespace g22 {
 
+class MockupController;
 class VehicleController;
 
 class CarController : public Component {
@@ -64,6 +65,7 @@ class CarController : public Component {
 
  private:
   VehicleController* CurrentVehicle() const;
+  MockupController* CurrentMockup() const;
   void RefreshButtons();
 };
 

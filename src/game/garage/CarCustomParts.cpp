@@ -9,8 +9,11 @@
 namespace g22 {
 
 namespace {
+// What is switched on within a wheel holder, judged inside the holder: on the garage mock-up while the room is
+// off (or a car not shown) the whole holder is out of the hierarchy, and the model on show must still be
+// switched off when another is chosen, or two rims would appear together when the room comes back.
 void CollectActive(GameObject& o, std::vector<GameObject*>& out) {
-  if (!o.ActiveInHierarchy()) return;
+  if (!o.ActiveSelf()) return;
   out.push_back(&o);
   for (GameObject* c : o.Children()) CollectActive(*c, out);
 }
