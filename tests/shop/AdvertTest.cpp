@@ -1,5 +1,4 @@
 #include "ShopFixture.h"
-
 #include "engine/Ui.h"
 
 namespace g22::test {
