@@ -112,6 +112,7 @@ GameObject* FindCurrentCar(World& world) {
 }
 
 G22_REFLECT(CarChoose) {
+  t.Getter("Instance", [](const CarChoose& c) { return Ref<CarChoose>(c.GetWorld().GetInstance<CarChoose>()); });
 #define G22_CAR_FIELDS(key, Name)   \
   t.Field(#Name, &CarChoose::Name); \
   t.Field(#Name "Mockup", &CarChoose::Name##Mockup);

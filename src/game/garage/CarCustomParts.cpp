@@ -59,6 +59,7 @@ void CarCustomParts::SetWheelOptions(int optWheel) {
 }
 
 G22_REFLECT(CarCustomParts) {
+  t.Getter("Instance", [](const CarCustomParts& c) { return Ref<CarCustomParts>(c.GetWorld().GetInstance<CarCustomParts>()); });
   t.Field("WheelTransforms", &CarCustomParts::WheelTransforms);
   t.Field("ChassiTransform", &CarCustomParts::ChassiTransform);
   t.Field("WheelFL", &CarCustomParts::WheelFL);
