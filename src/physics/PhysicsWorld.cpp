@@ -62,7 +62,16 @@ bool SegmentIntoBox(const btTransform& pose, const btVector3& half, const btVect
     leave = std::min(leave, b);
     if (enter > leave) return false;
   }
-  if (axis < 0) return false;
+  if (axis < 0) {
+    // The ray starts inside the box (a car set down with its chassis on the ground): the wheel is fully
+    // compressed against the face the ray points away from, so the suspension lifts the car out.
+    axis = 0;
+    for (int i = 1; i < 3; ++i) {
+      if (std::fabs(dir[i]) > std::fabs(dir[axis])) axis = i;
+    }
+    sign = dir[axis] > 0 ? -1.0f : 1.0f;
+    enter = 0;
+  }
   btVector3 n(0, 0, 0);
   n[axis] = sign;
   fraction = enter;
