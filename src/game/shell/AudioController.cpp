@@ -37,6 +37,8 @@ void AudioController::IsMutedMusic(bool b) {
 }
 
 G22_REFLECT(AudioController) {
+  t.Getter("Instance",
+           [](const AudioController& c) { return Ref<AudioController>(c.GetWorld().GetInstance<AudioController>()); });
   t.Op("PlayThemeSound", &AudioController::PlayThemeSound);
   t.Op("IsMutedMusic", &AudioController::IsMutedMusic);
   t.Op("IsPaused", &AudioController::IsPaused);

@@ -208,6 +208,8 @@ void GameController::ExitGame() {
 }
 
 G22_REFLECT(GameController) {
+  t.Getter("Instance",
+           [](const GameController& c) { return Ref<GameController>(c.GetWorld().GetInstance<GameController>()); });
   t.Op("CheckIsDev", &GameController::CheckIsDev);
   t.Op("GarageStatus", &GameController::GarageStatus);
   t.Op("ShowGarageOption", &GameController::ShowGarageOption);

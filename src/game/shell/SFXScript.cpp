@@ -24,6 +24,7 @@ void SFXScript::Play(const std::shared_ptr<const AudioClip>& clip) {
 }
 
 G22_REFLECT(SFXScript) {
+  t.Getter("Instance", [](const SFXScript& c) { return Ref<SFXScript>(c.GetWorld().GetInstance<SFXScript>()); });
   t.Op("NumbersBip", &SFXScript::NumbersBip);
   t.Op("StartBip", &SFXScript::StartBip);
   t.Op("StartGame", &SFXScript::StartGame);
