@@ -1,4 +1,5 @@
 #include "engine/Render.h"
+#include "physics/CarCameraFollow.h"
 #include "game/garage/CarCatalog.h"
 #include "game/garage/CarChoose.h"
 #include "scene/Areas.h"
@@ -69,6 +70,7 @@ void BuildGarageRoomArea(World& w) {
   street.SetWorldPosition(kStreetSpot + Vec3{-7.0f, 3.0f, 0});
   street.LookAt(kStreetSpot);
   street.AddComponent<Camera>().depth = 1;
+  street.AddComponent<CarCameraFollow>();
 
   GameObject& spot = w.CreateObject("pointZero");
   spot.SetWorldPosition(kStreetSpot);
