@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev
   libsdl2-dev libglew-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do
