@@ -714,17 +714,18 @@ void World::Tick(double realSeconds) {
   while (fixedTimeNs_ + stepNs <= gameTimeNs_) {
     fixedTimeNs_ += stepNs;
     inFixedStep_ = true;
-    for (size_t i = 0; i < frameList_.size(); ++i) {
-      Component* c = frameList_[i];
-      if (c->runnable_) c->FixedUpdate();
+    // The list is not changed while a pass runs (new components join at the next frame).
+    for (Component* const* it = frameList_.data(), * const* end = it + frameList_.size(); it != end; ++it) {
+      Component* c = *it;
+      if (c->runnable_) [[likely]] c->FixedUpdate();
     }
     if (physics_) physics_->Step(kFixedStep);
     inFixedStep_ = false;
   }
 
-  for (size_t i = 0; i < frameList_.size(); ++i) {
-    Component* c = frameList_[i];
-    if (c->runnable_) c->Update();
+  for (Component* const* it = frameList_.data(), * const* end = it + frameList_.size(); it != end; ++it) {
+    Component* c = *it;
+    if (c->runnable_) [[likely]] c->Update();
   }
 
   RunTimers();

@@ -724,8 +724,11 @@ Console::Result Console::Press(std::string_view object) {
     o = ResolveObject(object[0] == '@' ? object.substr(1) : object);
   }
   if (o == nullptr) return Fail("no object '" + std::string(object) + "'");
-  auto* b = o->GetComponent<Button>();
+  // A press on a button's label or icon presses the button, as a pointer on it would.
+  Button* b = nullptr;
+  for (GameObject* p = o; p != nullptr && b == nullptr; p = p->Parent()) b = p->GetComponent<Button>();
   if (b == nullptr) return Fail("object '" + o->Name() + "' has no button");
+  o = &b->Object();
   if (!o->ActiveInHierarchy()) {
     output("note: '" + o->Name() + "' is hidden; the press does nothing");
   } else if (!b->interactable) {
