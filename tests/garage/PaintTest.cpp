@@ -120,6 +120,16 @@ TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
   auto* hueTexture = pickerObject->FindChild("Hue")->GetComponent<Image>()->texture.get();
   ASSERT_NE(hueTexture, nullptr);
   EXPECT_EQ(hueTexture->width * 10 + hueTexture->height, 17);
+  // Drawn from the first pixel's centre to the last one's, so the strip's ends are red and the six bands
+  // even, and the square's corners hold the corner colours exactly: what is drawn under the pointer is what
+  // a press there picks.
+  const Image* hueImage = pickerObject->FindChild("Hue")->GetComponent<Image>();
+  EXPECT_NEAR(hueImage->uvMin.y * 7, 0.5, 1e-5);
+  EXPECT_NEAR(hueImage->uvMax.y * 7, 6.5, 1e-5);
+  const Image* squareImage = pickerObject->FindChild("SaturationValue")->GetComponent<Image>();
+  EXPECT_EQ(squareImage->texture->width * 10 + squareImage->texture->height, 22);
+  for (float uv : {squareImage->uvMin.x, squareImage->uvMin.y}) EXPECT_NEAR(uv * 2, 0.5, 1e-5);
+  for (float uv : {squareImage->uvMax.x, squareImage->uvMax.y}) EXPECT_NEAR(uv * 2, 1.5, 1e-5);
 
   PickerDrag drag(h);
   drag.Drag("SaturationValue", 1, 1);

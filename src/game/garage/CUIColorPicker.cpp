@@ -97,6 +97,9 @@ void CUIColorPicker::SetUp(Color input) {
       strip->pixels.push_back(kHueStops[0]);
       strip->version = 1;
       image->texture = strip;
+      // From the centre of the bottom pixel to the centre of the top one: six even bands, red at both ends.
+      image->uvMin = {0.5f, 0.5f / 7.0f, 0};
+      image->uvMax = {0.5f, 6.5f / 7.0f, 0};
     }
   }
   if (GameObject* square = Part("SaturationValue")) {
@@ -106,6 +109,9 @@ void CUIColorPicker::SetUp(Color input) {
       squareTexture_->height = 2;
       squareTexture_->pixels.assign(4, Color{0, 0, 0, 1});
       image->texture = squareTexture_;
+      // Corner pixel centre to corner pixel centre, so each corner's colour sits exactly on its corner.
+      image->uvMin = {0.25f, 0.25f, 0};
+      image->uvMax = {0.75f, 0.75f, 0};
     }
   }
   corners = {Color{0, 0, 0, 1}, Color{0, 0, 0, 1}, Color{1, 1, 1, 1}, hueColor};
