@@ -9,6 +9,7 @@
 #include "game/garage/CarCustomParts.h"
 #include "game/garage/ColorController.h"
 #include "game/garage/MockupController.h"
+#include "physics/EngineSound.h"
 #include "physics/Colliders.h"
 #include "physics/VehicleController.h"
 #include "scene/Areas.h"
@@ -140,6 +141,7 @@ GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stoc
   auto& engine = sound.AddComponent<AudioSource>();
   engine.loop = true;
   engine.volume = 0.6f;
+  sound.AddComponent<EngineSound>();
   return car;
 }
 
