@@ -60,8 +60,8 @@ class Text : public Component {
 class Image : public Component {
   G22_COMPONENT(Image)
   Color color = Color::White();
-  std::string sprite;                 // a named picture of the front end ("panel", "icon_money", ...)
-  std::shared_ptr<Texture> texture;   // or a picture made by the game
+  std::string sprite;                // a named picture of the front end ("panel", "icon_money", ...)
+  std::shared_ptr<Texture> texture;  // or a picture made by the game
   // The part of `texture` stretched over the rectangle, in texture coordinates (0..1, bottom-left origin);
   // a picture made of a few pixels sets this to its outer pixels' centres so the blend runs edge to edge.
   Vec3 uvMin{0, 0, 0};

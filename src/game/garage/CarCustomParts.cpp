@@ -59,7 +59,8 @@ void CarCustomParts::SetWheelOptions(int optWheel) {
 }
 
 G22_REFLECT(CarCustomParts) {
-  t.Getter("Instance", [](const CarCustomParts& c) { return Ref<CarCustomParts>(c.GetWorld().GetInstance<CarCustomParts>()); });
+  t.Getter("Instance",
+           [](const CarCustomParts& c) { return Ref<CarCustomParts>(c.GetWorld().GetInstance<CarCustomParts>()); });
   t.Field("WheelTransforms", &CarCustomParts::WheelTransforms);
   t.Field("ChassiTransform", &CarCustomParts::ChassiTransform);
   t.Field("WheelFL", &CarCustomParts::WheelFL);

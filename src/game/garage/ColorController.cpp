@@ -61,7 +61,8 @@ Color ColorController::GetColorChoosed() {
 }
 
 G22_REFLECT(ColorController) {
-  t.Getter("Instance", [](const ColorController& c) { return Ref<ColorController>(c.GetWorld().GetInstance<ColorController>()); });
+  t.Getter("Instance",
+           [](const ColorController& c) { return Ref<ColorController>(c.GetWorld().GetInstance<ColorController>()); });
   t.Field("mainMaterialCars", &ColorController::mainMaterialCars);
   t.Field("mainColor", &ColorController::mainColor);
   t.Field("colorReturn", &ColorController::colorReturn);

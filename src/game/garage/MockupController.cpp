@@ -37,7 +37,9 @@ void MockupController::SetDistanceWheelFromCar(int level) {
 }
 
 G22_REFLECT(MockupController) {
-  t.Getter("Instance", [](const MockupController& c) { return Ref<MockupController>(c.GetWorld().GetInstance<MockupController>()); });
+  t.Getter("Instance", [](const MockupController& c) {
+    return Ref<MockupController>(c.GetWorld().GetInstance<MockupController>());
+  });
   t.Field("WheelTransforms", &MockupController::WheelTransforms);
   t.Field("ChassiTransform", &MockupController::ChassiTransform);
   t.Field("WheelFL", &MockupController::WheelFL);

@@ -33,7 +33,9 @@ void TuningLevelButtons::SetButtonLevels() {
 }
 
 G22_REFLECT(TuningLevelButtons) {
-  t.Getter("Instance", [](const TuningLevelButtons& c) { return Ref<TuningLevelButtons>(c.GetWorld().GetInstance<TuningLevelButtons>()); });
+  t.Getter("Instance", [](const TuningLevelButtons& c) {
+    return Ref<TuningLevelButtons>(c.GetWorld().GetInstance<TuningLevelButtons>());
+  });
   t.Field("MotorLevel", &TuningLevelButtons::MotorLevel);
   t.Field("ShiftLevel", &TuningLevelButtons::ShiftLevel);
   t.Field("SuspensionLevel", &TuningLevelButtons::SuspensionLevel);
