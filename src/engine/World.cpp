@@ -697,6 +697,12 @@ void World::RunStarts() {
 
 void World::Tick(double realSeconds) {
   ++frame_;
+  // Starts see the moment the frame begins, so a delay scheduled by a start counts from the frame its
+  // component was shown on (a scene's first starts schedule from time zero). Service callbacks then see the
+  // frame's own time, as the services measured it.
+  if (orderDirty_) RebuildFrameList();
+  RunStarts();
+
   double real = std::clamp(realSeconds, 0.0, 1.0 / 3.0);
   int64_t realNs = ToNs(real);
   int64_t gameNs = ToNs(real * static_cast<double>(timeScale_));
@@ -706,8 +712,6 @@ void World::Tick(double realSeconds) {
   unscaledFrameDelta_ = static_cast<float>(real);
 
   DeliverPosted();
-  if (orderDirty_) RebuildFrameList();
-  RunStarts();
   if (orderDirty_) RebuildFrameList();
 
   const int64_t stepNs = ToNs(kFixedStep);
