@@ -237,6 +237,9 @@ void BuildRaceArea(World& w) {
     race.carAIInventory.push_back(&car);
   }
 
+  // The trackers ride on the opponent models already; this one only answers when asked to attach more.
+  w.CreateObject("AddRaceScriptToCollider").AddComponent<AddRaceScriptToCollider>();
+
   BuildRaceUi(w, race);
   if (GameObject* pause = w.FindAny("mobileButton")) race.pauseMenu = pause->GetComponent<Button>();
 }
