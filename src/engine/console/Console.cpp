@@ -936,6 +936,16 @@ Console::Result Console::Execute(const std::vector<Token>& t) {
       if (what == "result") {
         std::optional<Token> arg;
         if (t.size() == 5) arg = t[3];
+        // A property that reads as a field and writes as an operation ("Color") answers as its field.
+        if (!arg) {
+          size_t dot = t[2].text.rfind('.');
+          std::string err;
+          Component* c = dot == std::string::npos ? nullptr : ResolveTarget(std::string_view(t[2].text).substr(0, dot), &err);
+          const OperationInfo* op = c ? c->Type().FindOperation(t[2].text.substr(dot + 1)) : nullptr;
+          if (op != nullptr && op->arg != ArgKind::None && c->Type().FindField(t[2].text.substr(dot + 1)) != nullptr) {
+            return ExpectPath(t[2].text, t.back());
+          }
+        }
         Value r;
         Result res = Call(t[2].text, arg, &r);
         if (!res.ok) return res;
