@@ -360,6 +360,11 @@ void FrontEnd::Present() {
   if (times_.startToFirstFrameMs < 0 && processStart_ != 0) {
     times_.startToFirstFrameMs =
         1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - processStart_) / SDL_GetPerformanceFrequency();
+    // Said at once, so a benchmark watching the output can time the first frame from outside.
+    if (std::getenv("G22_FRAME_STATS") != nullptr) {
+      std::fprintf(stderr, "first frame on screen %.1f ms after start\n", times_.startToFirstFrameMs);
+      std::fflush(stderr);
+    }
   }
 }
 
@@ -386,6 +391,7 @@ void FrontEnd::CountFrame() {
     times_.wallMsSum += wall - lastWall_;
     times_.cpuMsSum += cpu - lastCpu_;
     ++times_.frames;
+    times_.cpuMs.push_back(static_cast<float>(cpu - lastCpu_));
   }
   lastWall_ = wall;
   lastCpu_ = cpu;

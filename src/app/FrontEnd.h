@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AudioOut.h"
 #include "app/SceneRenderer.h"
@@ -32,6 +33,7 @@ struct FrameTimes {
   double wallMsSum = 0;  // frame start to frame start, world tick and drawing included
   double cpuMsSum = 0;   // process CPU time (the GL driver's threads too)
   long frames = 0;
+  std::vector<float> cpuMs;  // each frame's CPU time, for the median: the first frames also compile shaders
   long drawCalls = 0;  // 3D draw calls of the last frame
   long vertices = 0;   // 3D vertices of the last frame
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace g22::app {
 
@@ -27,7 +28,11 @@ class Builder {
   void Tri(Vec3 a, Vec3 b, Vec3 c, Rgb col, float paint, Vec3 inside) {
     Vec3 n = Cross(b - a, c - a).Normalized();
     Vec3 mid = (a + b + c) / 3.0f;
-    if (Dot(n, mid - inside) < 0) n = -n;
+    // Wound counter-clockwise seen from outside, so the renderer can skip the faces turned away from it.
+    if (Dot(n, mid - inside) < 0) {
+      n = -n;
+      std::swap(b, c);
+    }
     for (Vec3 p : {a, b, c}) data.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, col.r, col.g, col.b, paint});
   }
   void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Rgb col, float paint, Vec3 inside) {
@@ -160,11 +165,14 @@ MeshData Wheel(int style) {
   }
   // The same rim on the inner face: the scene mounts one model on both sides of the car without mirroring it.
   size_t rimEnd = b.data.vertices.size();
-  for (size_t i = tyreEnd; i < rimEnd; ++i) {
-    MeshVertex v = b.data.vertices[i];
-    v.px = -v.px;
-    v.nx = -v.nx;
-    b.data.vertices.push_back(v);
+  // Mirroring turns the winding over, so each copied triangle takes its corners in the other order.
+  for (size_t i = tyreEnd; i + 2 < rimEnd; i += 3) {
+    for (size_t k : {i, i + 2, i + 1}) {
+      MeshVertex v = b.data.vertices[k];
+      v.px = -v.px;
+      v.nx = -v.nx;
+      b.data.vertices.push_back(v);
+    }
   }
   return b.data;
 }

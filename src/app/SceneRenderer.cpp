@@ -1,5 +1,8 @@
 #include "app/SceneRenderer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "app/Gl.h"
@@ -111,8 +114,35 @@ SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   glVertexAttribDivisor(8, 1);
   glBindVertexArray(0);
   m.count = static_cast<GLsizei>(data.vertices.size());
+  for (const MeshVertex& v : data.vertices)
+    m.radius = std::max(m.radius, std::sqrt(v.px * v.px + v.py * v.py + v.pz * v.pz));
   return meshes_.emplace(name, m).first->second;
 }
+
+namespace {
+
+// The six planes of a view-projection matrix's frustum (ax + by + cz + d >= 0 inside), normalised.
+std::array<std::array<float, 4>, 6> FrustumPlanes(const Mat4& vp) {
+  auto row = [&vp](int r) { return std::array<float, 4>{vp.m[r], vp.m[4 + r], vp.m[8 + r], vp.m[12 + r]}; };
+  std::array<float, 4> r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  std::array<std::array<float, 4>, 6> p{};
+  for (int i = 0; i < 4; ++i) {
+    p[0][i] = r3[i] + r0[i];
+    p[1][i] = r3[i] - r0[i];
+    p[2][i] = r3[i] + r1[i];
+    p[3][i] = r3[i] - r1[i];
+    p[4][i] = r3[i] + r2[i];
+    p[5][i] = r3[i] - r2[i];
+  }
+  for (auto& q : p) {
+    float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    if (len > 0)
+      for (float& v : q) v /= len;
+  }
+  return p;
+}
+
+}  // namespace
 
 int SceneRenderer::Draw(World& world, int width, int height) {
   Camera* cam = MainCamera(world);
@@ -122,7 +152,17 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (cam == nullptr || width <= 0 || height <= 0) return 0;
 
-  for (auto& [name, list] : batches_) list.clear();
+  GameObject& co = cam->Object();
+  float aspect = static_cast<float>(width) / static_cast<float>(height);
+  Mat4 viewProj = Mat4::Perspective(cam->fieldOfView, aspect, cam->nearClip, cam->farClip) *
+                  Mat4::View(co.WorldPosition(), co.WorldRotation());
+  const auto planes = FrustumPlanes(viewProj);
+  Vec3 eye = co.WorldPosition();
+
+  for (auto& [key, b] : batches_) {
+    b.list.clear();
+    b.order.clear();
+  }
   Vec3 lightDir = Vec3{0.35f, -0.8f, 0.45f}.Normalized();
   Color lightCol{0.85f, 0.82f, 0.75f, 1};
   bool haveLight = false;
@@ -138,45 +178,70 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     }
     auto* mr = o->GetComponent<MeshRenderer>();
     if (mr == nullptr || !mr->visible || !mr->IsEnabled()) continue;
+    Vec3 pos = o->WorldPosition(), scale = o->LossyScale();
+    GpuMesh& mesh = MeshFor(mr->mesh);
+    // Whatever lies wholly outside the view costs the rasteriser nothing if it is never sent.
+    float radius = mesh.radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    bool outside = false;
+    for (const auto& q : planes)
+      if (q[0] * pos.x + q[1] * pos.y + q[2] * pos.z + q[3] < -radius) outside = true;
+    if (outside) continue;
     Instance inst;
-    Mat4 model = Mat4::Trs(o->WorldPosition(), o->WorldRotation(), o->LossyScale());
+    Mat4 model = Mat4::Trs(pos, o->WorldRotation(), scale);
     std::copy(model.m.begin(), model.m.end(), inst.model);
     Color c = (!mr->materials.empty() && mr->materials[0] != nullptr) ? mr->materials[0]->color : mr->tint;
     inst.color[0] = c.r;
     inst.color[1] = c.g;
     inst.color[2] = c.b;
     inst.color[3] = c.a;
-    batches_[mr->mesh].push_back(inst);
+    // A mirrored instance shows its other faces to the camera; it goes in a batch of its own.
+    bool mirrored = scale.x * scale.y * scale.z < 0;
+    Batch& b = batches_[{mr->mesh, mirrored}];
+    b.order.push_back({(pos - eye).Length(), static_cast<uint32_t>(b.list.size())});
+    b.list.push_back(inst);
   }
 
-  GameObject& co = cam->Object();
-  float aspect = static_cast<float>(width) / static_cast<float>(height);
-  Mat4 viewProj = Mat4::Perspective(cam->fieldOfView, aspect, cam->nearClip, cam->farClip) *
-                  Mat4::View(co.WorldPosition(), co.WorldRotation());
+  // Near things first: the depth test then drops most hidden pixels before they are shaded and written.
+  std::vector<std::pair<float, Batch*>> draws;
+  for (auto& [key, b] : batches_) {
+    if (b.list.empty()) continue;
+    std::sort(b.order.begin(), b.order.end());
+    b.sorted.clear();
+    for (const auto& [d, i] : b.order) b.sorted.push_back(b.list[i]);
+    b.mesh = &MeshFor(key.first);
+    b.mirrored = key.second;
+    b.sheen = key.first.rfind("car:", 0) == 0;
+    draws.push_back({b.order.front().first, &b});
+  }
+  std::sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
   glEnable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   glUseProgram(program_);
   glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, viewProj.m.data());
   glUniform3f(lightDirLoc_, lightDir.x, lightDir.y, lightDir.z);
-  Vec3 eye = co.WorldPosition();
   glUniform3f(camPosLoc_, eye.x, eye.y, eye.z);
   glUniform3f(lightColLoc_, lightCol.r, lightCol.g, lightCol.b);
   glUniform3f(skyLoc_, 0.58f, 0.62f, 0.68f);
   glUniform3f(groundLoc_, 0.30f, 0.28f, 0.26f);
   int calls = 0;
-  for (auto& [name, list] : batches_) {
-    if (list.empty()) continue;
-    GpuMesh& m = MeshFor(name);
+  for (const auto& [d, b] : draws) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
-    glBindVertexArray(m.vao);
-    glUniform1f(sheenLoc_, name.rfind("car:", 0) == 0 ? 1.0f : 0.0f);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(list.size()));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b->sorted.size() * sizeof(Instance)), b->sorted.data(),
+                 GL_STREAM_DRAW);
+    glBindVertexArray(b->mesh->vao);
+    // The camera's projection is left-handed, which turns the models' counter-clockwise faces over on screen.
+    glFrontFace(b->mirrored ? GL_CCW : GL_CW);
+    glUniform1f(sheenLoc_, b->sheen ? 1.0f : 0.0f);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, b->mesh->count, static_cast<GLsizei>(b->sorted.size()));
     ++calls;
-    vertices_ += static_cast<long>(m.count) * static_cast<long>(list.size());
+    vertices_ += static_cast<long>(b->mesh->count) * static_cast<long>(b->sorted.size());
   }
   glBindVertexArray(0);
+  glFrontFace(GL_CCW);
+  glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   return calls;
 }

@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class SceneRenderer {
   struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     GLsizei count = 0;
+    float radius = 0;  // of the model's bounding sphere about its origin
   };
   struct Instance {
     float model[16];
@@ -37,7 +39,14 @@ class SceneRenderer {
   GLuint instanceVbo_ = 0;
   GLint viewProjLoc_ = -1, lightDirLoc_ = -1, lightColLoc_ = -1, skyLoc_ = -1, groundLoc_ = -1, camPosLoc_ = -1, sheenLoc_ = -1;
   std::map<std::string, GpuMesh> meshes_;
-  std::map<std::string, std::vector<Instance>> batches_;
+  // The instances of one mesh, mirrored ones apart, as collected and in drawing order (nearest first).
+  struct Batch {
+    std::vector<Instance> list, sorted;
+    std::vector<std::pair<float, uint32_t>> order;
+    GpuMesh* mesh = nullptr;
+    bool mirrored = false, sheen = false;
+  };
+  std::map<std::pair<std::string, bool>, Batch> batches_;
   long vertices_ = 0;
 };
 

@@ -33,18 +33,29 @@ void main() {
 }
 )";
 
-// Mode 0: the texture's colour times the vertex colour; mode 1: a font atlas (coverage in red).
-const char* kFragment = R"(#version 330 core
+// One fragment program per kind of batch, so plain rectangles skip the texture fetch and none branches:
+// on a software rasteriser every instruction is paid per pixel.
+const char* kFragmentSolid = R"(#version 330 core
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
+// A font atlas holds coverage in red.
+const char* kFragmentText = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
-in float vMode;
 uniform sampler2D uTex;
 out vec4 outColor;
-void main() {
-  vec4 t = texture(uTex, vUv);
-  if (vMode > 0.5) outColor = vec4(vColor.rgb, vColor.a * t.r);
-  else outColor = vColor * t;
-}
+void main() { outColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r); }
+)";
+
+const char* kFragmentImage = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 outColor;
+void main() { outColor = vColor * texture(uTex, vUv); }
 )";
 
 const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -56,16 +67,18 @@ bool BakeFont(const std::vector<unsigned char>& ttf, float px, int atlas, FontAt
   std::vector<unsigned char> bitmap(static_cast<size_t>(atlas) * atlas);
   std::vector<stbtt_bakedchar> baked(kCharCount);
   int r = stbtt_BakeFontBitmap(ttf.data(), 0, px, bitmap.data(), atlas, atlas, kFirstChar, kCharCount, baked.data());
-  if (r == 0) return false;
+  if (r <= 0) return false;
+  // Only the rows the glyphs took go to the texture: the rest of the square would be empty memory.
+  const int rows = std::min(atlas, (r + 3) & ~3);
   out.size = px;
   out.glyphs.resize(kCharCount);
   for (int i = 0; i < kCharCount; ++i) {
     const stbtt_bakedchar& b = baked[i];
     Glyph& g = out.glyphs[i];
     g.u0 = b.x0 / static_cast<float>(atlas);
-    g.v0 = b.y0 / static_cast<float>(atlas);
+    g.v0 = b.y0 / static_cast<float>(rows);
     g.u1 = b.x1 / static_cast<float>(atlas);
-    g.v1 = b.y1 / static_cast<float>(atlas);
+    g.v1 = b.y1 / static_cast<float>(rows);
     g.xoff = b.xoff;
     g.yoff = b.yoff;
     g.w = static_cast<float>(b.x1 - b.x0);
@@ -75,7 +88,7 @@ bool BakeFont(const std::vector<unsigned char>& ttf, float px, int atlas, FontAt
   glGenTextures(1, &out.texture);
   glBindTexture(GL_TEXTURE_2D, out.texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas, atlas, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas, rows, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -166,9 +179,12 @@ struct UiRenderer::Element {
 };
 
 bool UiRenderer::Init(std::string* error) {
-  program_ = BuildProgram(kVertex, kFragment, error);
-  if (program_ == 0) return false;
-  projLoc_ = glGetUniformLocation(program_, "uProj");
+  const char* fragments[kKinds] = {kFragmentSolid, kFragmentText, kFragmentImage};
+  for (int k = 0; k < kKinds; ++k) {
+    programs_[k] = BuildProgram(kVertex, fragments[k], error);
+    if (programs_[k] == 0) return false;
+    projLocs_[k] = glGetUniformLocation(programs_[k], "uProj");
+  }
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -214,8 +230,11 @@ void UiRenderer::Shutdown() {
   if (white_) glDeleteTextures(1, &white_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  if (program_) glDeleteProgram(program_);
-  white_ = vbo_ = vao_ = program_ = 0;
+  for (GLuint& p : programs_) {
+    if (p) glDeleteProgram(p);
+    p = 0;
+  }
+  white_ = vbo_ = vao_ = 0;
 }
 
 void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out) {
@@ -271,9 +290,11 @@ void UiRenderer::Begin(int width, int height) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_);
   Mat4 proj = Mat4::Ortho(0, static_cast<float>(width), 0, static_cast<float>(height));
-  glUniformMatrix4fv(projLoc_, 1, GL_FALSE, proj.m.data());
+  for (int k = 0; k < kKinds; ++k) {
+    glUseProgram(programs_[k]);
+    glUniformMatrix4fv(projLocs_[k], 1, GL_FALSE, proj.m.data());
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   batchTexture_ = white_;
@@ -281,6 +302,10 @@ void UiRenderer::Begin(int width, int height) {
 
 void UiRenderer::Flush() {
   if (verts_.empty()) return;
+  int kind = batchTexture_ == white_ ? 0 : 2;
+  for (const FontAtlas& f : fonts_)
+    if (f.texture == batchTexture_) kind = 1;
+  glUseProgram(programs_[kind]);
   glBindTexture(GL_TEXTURE_2D, batchTexture_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);

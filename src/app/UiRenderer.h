@@ -67,8 +67,10 @@ class UiRenderer {
   void Flush();
   void Begin(int width, int height);
 
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
-  GLint projLoc_ = -1;
+  static constexpr int kKinds = 3;  // plain rectangles, text, textured images
+  GLuint programs_[kKinds] = {0, 0, 0};
+  GLint projLocs_[kKinds] = {-1, -1, -1};
+  GLuint vao_ = 0, vbo_ = 0, white_ = 0;
   std::vector<Vertex> verts_;
   GLuint batchTexture_ = 0;
   std::vector<FontAtlas> fonts_;  // regular small, regular large, bold small, bold large

@@ -1,4 +1,5 @@
 // garagem22: the game in a window; `--headless --script FILE` runs an automation script without one.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "scene/Session.h"
 #if G22_HAVE_GL
 #include <SDL.h>
+#include <malloc.h>
 
 #include "app/FrontEnd.h"
 #include "app/Gallery.h"
@@ -99,9 +101,14 @@ int main(int argc, char** argv) {
   std::string videoError;
   bool videoOk = true;
   if (!headless) {
+    // One malloc arena: the builder thread's and the GL driver's threads' own arenas would each keep their
+    // freed pages, several megabytes apiece, for the whole run.
+    mallopt(M_ARENA_MAX, 1);
     std::thread builder([&] { built = std::make_unique<g22::Session>(opt); });
     videoOk = g22::app::OpenVideo(&videoError);
     builder.join();
+    // The build's scratch memory goes back to the system before the GL driver takes its share.
+    malloc_trim(0);
   }
 #endif
   if (!built) built = std::make_unique<g22::Session>(opt);
@@ -157,9 +164,13 @@ int main(int argc, char** argv) {
   }
   const g22::app::FrameTimes& t = front.Times();
   if (std::getenv("G22_FRAME_STATS") != nullptr && t.frames > 0) {
-    std::fprintf(stderr, "first frame %.1f ms after start; %ld frames: %.2f ms per frame, %.2f ms of CPU per frame; %ld draw calls, %ld vertices\n",
+    std::vector<float> cpu = t.cpuMs;
+    std::nth_element(cpu.begin(), cpu.begin() + static_cast<long>(cpu.size() / 2), cpu.end());
+    std::fprintf(stderr,
+                 "first frame %.1f ms after start; %ld frames: %.2f ms per frame, %.2f ms of CPU per frame (median "
+                 "%.2f); %ld draw calls, %ld vertices\n",
                  t.startToFirstFrameMs, t.frames, t.wallMsSum / static_cast<double>(t.frames),
-                 t.cpuMsSum / static_cast<double>(t.frames), t.drawCalls, t.vertices);
+                 t.cpuMsSum / static_cast<double>(t.frames), cpu[cpu.size() / 2], t.drawCalls, t.vertices);
   }
   front.Shutdown();
   return rc;

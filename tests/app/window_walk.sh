@@ -46,15 +46,18 @@ done
 diff=$(compare -metric AE "$out/01-garage.png" "$out/09-street.png" null: 2>&1 || true)
 above "$diff" 100000 || fail "garage and street frames barely differ ($diff pixels)"
 
-# The car on the platform: not painted green before the drag, a good part of it green after.
-green="g>0.45 && g>r*1.6 && g>b*1.6"
-before=$(share 07-paint.png 300x180+470+270 "$green")
-after=$(share 08-painted.png 300x180+470+270 "$green")
-below "$before" 0.01 || fail "the car is green before it was painted ($before)"
-above "$after" 0.1 || fail "the painted car is not green on screen (share $after)"
+# The car on the platform: not painted blue before the drag, a good part of it blue after.
+blue="b>0.45 && b>r*1.6 && b>g*1.6"
+before=$(share 07-paint.png 300x180+470+270 "$blue")
+after=$(share 08-painted.png 300x180+470+270 "$blue")
+below "$before" 0.01 || fail "the car is blue before it was painted ($before)"
+above "$after" 0.1 || fail "the painted car is not blue on screen (share $after)"
 # The picker's own swatch shows the colour too.
 set -- $(pixel 08-painted.png 960 528)
-[ "$2" -gt 200 ] && [ "$1" -lt 60 ] && [ "$3" -lt 60 ] || fail "the picker's swatch is $*, not green"
+[ "$3" -gt 200 ] && [ "$1" -lt 60 ] && [ "$2" -lt 60 ] || fail "the picker's swatch is $*, not blue"
+# On the street the blue car is in front of the camera.
+street=$(share 09-street.png 640x360+320+240 "$blue")
+above "$street" 0.02 || fail "no blue car on the street (share $street)"
 
 # The picker is drawn from its textures: the hue strip's magenta and the square's pure hue corner.
 set -- $(pixel 07-paint.png 1111 250)
