@@ -446,7 +446,8 @@ void UiRenderer::Draw(World& world, int width, int height) {
       if (c.a > 0.001f) {
         if (img->texture) {
           // Pixels are stored bottom row first, the way GL reads them: no flip.
-          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, c, 0, TextureFor(*img->texture));
+          Quad(el.x0, el.y0, el.x1, el.y1, img->uvMin.x, img->uvMin.y, img->uvMax.x, img->uvMax.y, c, 0,
+               TextureFor(*img->texture));
         } else {
           SpriteLook look = LookOf(img->sprite);
           Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, Mul(c, look.tint), 0, white_);
