@@ -81,6 +81,8 @@ bool OpenVideo(std::string* error) {
 }
 
 bool FrontEnd::Init(std::string* error) {
+  // Touches are handled as touches (several at once on the driving pads), not as SDL's imitation mouse.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   // Counted by SDL: cheap when main has opened the video already.
   if (!OpenVideo(error)) return false;
   sdlVideo_ = true;
@@ -116,10 +118,25 @@ bool FrontEnd::Init(std::string* error) {
   SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
   settingsVersion_ = st.Version();
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
+  LayOutDriveControls();
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
   audio_.Init();
   // Game controllers are optional: without the subsystem the keyboard and mouse still drive.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) std::fprintf(stderr, "no game controllers: %s\n", SDL_GetError());
+  // `framestats reset` starts the frame statistics over, so a benchmark can time one part of a session.
+  session_.GetConsole().AddCommand("framestats", 1, 1, [this](Console&, const std::vector<Token>& args) {
+    Console::Result r;
+    if (args[0].text != "reset") {
+      r.ok = false;
+      r.message = "framestats takes: reset";
+      return r;
+    }
+    double first = times_.startToFirstFrameMs;
+    times_ = FrameTimes{};
+    times_.startToFirstFrameMs = first;
+    lastWall_ = lastCpu_ = -1;
+    return r;
+  });
   session_.GetConsole().AddCommand("screenshot", 1, 1, [this](Console&, const std::vector<Token>& args) {
     Console::Result r;
     std::string err;
@@ -157,6 +174,8 @@ void FrontEnd::ApplyWindowSettings() {
   if (!st.GetBool("r_fullscreen")) SDL_SetWindowSize(window_, st.GetInt("r_width"), st.GetInt("r_height"));
   SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
+  held_.clear();
+  LayOutDriveControls();
 }
 
 void FrontEnd::OnClose() {
@@ -173,7 +192,11 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       OnClose();
       return;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SDL_GL_GetDrawableSize(window_, &width_, &height_);
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        held_.clear();
+        LayOutDriveControls();
+      }
       return;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -266,34 +289,33 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       }
       return;
     case SDL_MOUSEMOTION:
-      if (!driveInput) return;
+      if (!driveInput || e.motion.which == SDL_TOUCH_MOUSEID) return;
       mouseDx_ += static_cast<float>(e.motion.xrel);
       mouseDy_ -= static_cast<float>(e.motion.yrel);
-      in.SetPointer({static_cast<float>(e.motion.x), static_cast<float>(height_ - 1 - e.motion.y), 0});
+      PointerMoved(kMousePointer, {static_cast<float>(e.motion.x), static_cast<float>(height_ - 1 - e.motion.y), 0});
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      if (!driveInput) return;
+      if (!driveInput || e.button.which == SDL_TOUCH_MOUSEID) return;
       int b = MouseIndex(e.button.button);
       Vec3 p{static_cast<float>(e.button.x), static_cast<float>(height_ - 1 - e.button.y), 0};
-      in.SetPointer(p);
-      if (b >= 0) in.SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
-      if (b != 0) return;
-      UiRenderer::Hit hit = ui_.HitTest(world, p, width_, height_);
-      if (e.type == SDL_MOUSEBUTTONDOWN) {
-        pressed_ = hit.button;
-        if (InputField* old = focused_.Get(); old && old != hit.field) old->focused = false;
-        focused_ = hit.field;
-        if (hit.field) {
-          hit.field->focused = true;
-          SDL_StartTextInput();
-        }
+      if (b == 0) {
+        PointerButton(kMousePointer, p, e.type == SDL_MOUSEBUTTONDOWN);
       } else {
-        // A click is a press and a release on the same button, as players expect.
-        Button* was = pressed_.Get();
-        pressed_ = Ref<Button>();
-        if (was != nullptr && was == hit.button && was->interactable) was->Click();
+        in.SetPointer(p);
+        if (b > 0) in.SetMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
       }
+      return;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      if (!driveInput) return;
+      // Fingers come in 0..1 of the window, y down.
+      Vec3 p{e.tfinger.x * static_cast<float>(width_), (1.0f - e.tfinger.y) * static_cast<float>(height_), 0};
+      auto id = static_cast<int64_t>(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERMOTION) PointerMoved(id, p);
+      else PointerButton(id, p, e.type == SDL_FINGERDOWN);
       return;
     }
     default:
@@ -301,15 +323,117 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
   }
 }
 
+FrontEnd::DriveControl* FrontEnd::ControlAt(Vec3 p) {
+  if (!DriveControlsShown()) return nullptr;
+  for (DriveControl& c : controls_)
+    if (p.x >= c.x0 && p.x <= c.x1 && p.y >= c.y0 && p.y <= c.y1) return &c;
+  return nullptr;
+}
+
+bool FrontEnd::DriveControlsShown() {
+  World& world = session_.CurrentWorld();
+  if (controlsWorld_ != &world) {
+    controlsWorld_ = &world;
+    uiControllers_ = ObjectRef();
+    if (GameObject* o = world.FindAny("uIControllers")) uiControllers_ = o->Ref();
+  }
+  GameObject* o = uiControllers_.Get();
+  return o != nullptr && o->ActiveInHierarchy();
+}
+
+void FrontEnd::LayOutDriveControls() {
+  // Thumb-sized pads in the bottom corners, as on a phone: steering on the left, pedals on the right.
+  float u = std::max(64.0f, static_cast<float>(std::min(width_, height_)) * 0.16f), m = u * 0.3f;
+  float w = static_cast<float>(width_);
+  controls_ = {{"<", "Horizontal", -1, m, m, m + u, m + u},
+               {">", "Horizontal", 1, 2 * m + u, m, 2 * m + 2 * u, m + u},
+               {"FREIO", "Vertical", -1, w - 2 * m - 2 * u, m, w - 2 * m - u, m + u},
+               {"ACELERAR", "Vertical", 1, w - m - u, m, w - m, m + u}};
+}
+
+void FrontEnd::PointerMoved(int64_t id, Vec3 p) {
+  auto held = held_.find(id);
+  if (held != held_.end()) {
+    // A thumb sliding from one pad to the next moves the hold with it.
+    held->second = ControlAt(p);
+    return;
+  }
+  if (id == kMousePointer || id == primaryFinger_) session_.CurrentWorld().GetInput().SetPointer(p);
+}
+
+void FrontEnd::PointerButton(int64_t id, Vec3 p, bool down) {
+  World& world = session_.CurrentWorld();
+  Input& in = world.GetInput();
+  if (down) {
+    if (DriveControl* c = ControlAt(p)) {
+      held_[id] = c;
+      return;
+    }
+  } else if (held_.erase(id) > 0) {
+    return;
+  }
+  // Everything else acts as the mouse: one finger at a time presses buttons and drags the picker.
+  if (id != kMousePointer) {
+    if (down && primaryFinger_ != kNoFinger) return;
+    if (!down && id != primaryFinger_) return;
+    primaryFinger_ = down ? id : kNoFinger;
+  }
+  in.SetPointer(p);
+  in.SetMouseButton(0, down);
+  UiRenderer::Hit hit = ui_.HitTest(world, p, width_, height_);
+  if (down) {
+    pressed_ = hit.button;
+    if (InputField* old = focused_.Get(); old && old != hit.field) old->focused = false;
+    focused_ = hit.field;
+    if (hit.field) {
+      hit.field->focused = true;
+      SDL_StartTextInput();
+    }
+  } else {
+    // A click is a press and a release on the same button, as players expect.
+    Button* was = pressed_.Get();
+    pressed_ = Ref<Button>();
+    if (was != nullptr && was == hit.button && was->interactable) was->Click();
+  }
+}
+
+void FrontEnd::DrawDriveControls() {
+  if (!DriveControlsShown()) return;
+  for (const DriveControl& c : controls_) {
+    bool down = false;
+    for (const auto& [id, h] : held_) down = down || h == &c;
+    ui_.DrawOverlayRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, {0.1f, 0.12f, 0.18f, down ? 0.75f : 0.4f}, width_,
+                        height_);
+    float px = (c.y1 - c.y0) * (std::string(c.label).size() > 2 ? 0.16f : 0.45f);
+    float tw = px * 0.6f * static_cast<float>(std::string(c.label).size());
+    ui_.DrawOverlayText(c.label, (c.x0 + c.x1 - tw) * 0.5f, (c.y0 + c.y1) * 0.5f - px * 0.5f, px,
+                        {1, 1, 1, down ? 1.0f : 0.8f}, width_, height_);
+  }
+}
+
 void FrontEnd::ReadGamepad(Input& in) {
-  if (pad_ == nullptr) return;
-  // Left stick steers, the triggers are throttle and brake; a small dead zone keeps a resting stick at zero.
-  auto axis = [this](SDL_GameControllerAxis a) {
-    float v = SDL_GameControllerGetAxis(pad_, a) / 32767.0f;
-    return std::fabs(v) < 0.15f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
-  };
-  in.SetAxis("Horizontal", axis(SDL_CONTROLLER_AXIS_LEFTX));
-  in.SetAxis("Vertical", axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+  float h = 0, v = 0;
+  if (pad_ != nullptr) {
+    // Left stick steers, the triggers are throttle and brake; a small dead zone keeps a resting stick at zero.
+    auto axis = [this](SDL_GameControllerAxis a) {
+      float x = SDL_GameControllerGetAxis(pad_, a) / 32767.0f;
+      return std::fabs(x) < 0.15f ? 0.0f : std::clamp(x, -1.0f, 1.0f);
+    };
+    h = axis(SDL_CONTROLLER_AXIS_LEFTX);
+    v = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+  }
+  // The on-screen pads add to the stick while they are held.
+  if (!DriveControlsShown()) held_.clear();
+  for (const auto& [id, c] : held_) {
+    if (c == nullptr) continue;
+    (std::string(c->axis) == "Horizontal" ? h : v) += c->value;
+  }
+  if (pad_ != nullptr || !held_.empty() || axesFromFrontEnd_) {
+    in.SetAxis("Horizontal", std::clamp(h, -1.0f, 1.0f));
+    in.SetAxis("Vertical", std::clamp(v, -1.0f, 1.0f));
+  }
+  // Once nothing of ours holds them, the axes go back to rest once and are left to others.
+  axesFromFrontEnd_ = pad_ != nullptr || !held_.empty();
 }
 
 void FrontEnd::PumpEvents(bool driveInput) {
@@ -351,6 +475,7 @@ void FrontEnd::Render() {
   times_.drawCalls = scene_.Draw(world, width_, height_);
   times_.vertices = scene_.VerticesDrawn() - before;
   ui_.Draw(world, width_, height_);
+  DrawDriveControls();
   DrawConsole();
   audio_.Mix(world);
 }

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +88,27 @@ class FrontEnd {
   double lastWall_ = -1, lastCpu_ = -1;
   void CountFrame();
   bool sdlVideo_ = false;
+  // The on-screen driving pads (the street's uIControllers): held by the mouse or by any number of fingers.
+  struct DriveControl {
+    const char* label;
+    const char* axis;
+    float value;
+    float x0, y0, x1, y1;  // pixels, origin bottom-left
+  };
+  static constexpr int64_t kMousePointer = -1;
+  static constexpr int64_t kNoFinger = -2;
+  std::vector<DriveControl> controls_;
+  std::map<int64_t, DriveControl*> held_;  // pointer (finger id, or the mouse) to the pad under it, if any
+  int64_t primaryFinger_ = kNoFinger;      // the finger that acts as the mouse
+  bool axesFromFrontEnd_ = false;
+  const World* controlsWorld_ = nullptr;
+  ObjectRef uiControllers_;
+  void LayOutDriveControls();
+  bool DriveControlsShown();
+  DriveControl* ControlAt(Vec3 p);
+  void PointerMoved(int64_t id, Vec3 p);
+  void PointerButton(int64_t id, Vec3 p, bool down);
+  void DrawDriveControls();
   SDL_GameController* pad_ = nullptr;
   void ReadGamepad(Input& in);
 };

@@ -109,6 +109,24 @@ MeshData Cylinder() {
   return b.data;
 }
 
+// An exhaust flame along -z from the pipe's mouth at the origin, unit length: an outer cone that takes the
+// renderer's colour (orange, or blue under nitrous) round a pale core.
+MeshData Flame() {
+  Builder b;
+  const int seg = 8;
+  for (int layer = 0; layer < 2; ++layer) {
+    float r = layer == 0 ? 0.5f : 0.28f, len = layer == 0 ? 1.0f : 0.62f;
+    Rgb col = layer == 0 ? kPaint : Rgb{1.0f, 0.95f, 0.75f};
+    Vec3 tip{0, 0, -len};
+    for (int i = 0; i < seg; ++i) {
+      float a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
+      Vec3 p0{r * std::cos(a0), r * std::sin(a0), 0}, p1{r * std::cos(a1), r * std::sin(a1), 0};
+      b.Tri(p0, p1, tip, col, layer == 0 ? 1.0f : 0.0f, {0, 0, -len * 0.3f});
+    }
+  }
+  return b.data;
+}
+
 // A wheel turning about x: tyre radius 0.32, width 0.22; the rim style tells the wheel options apart.
 MeshData Wheel(int style) {
   Builder b;
@@ -325,6 +343,7 @@ const std::vector<std::string>& CarKeys() {
 
 MeshData BuildMesh(const std::string& name) {
   if (name == "cylinder") return Cylinder();
+  if (name == "flame") return Flame();
   if (name.rfind("wheel:", 0) == 0) return Wheel(std::atoi(name.c_str() + 6));
   if (name.rfind("car:", 0) == 0) {
     std::string key = name.substr(4);

@@ -10,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Render.h"
 #include "engine/World.h"
+#include "physics/VehicleController.h"
 
 namespace g22::app {
 
@@ -36,6 +37,11 @@ void main() {
   gl_Position = uViewProj * wp;
   vec3 n = normalize(mat3(iModel) * aNormal);
   vec3 base = mix(aColor, iColor.rgb, aPaint);
+  // Flames light themselves (the instance says so with an alpha above one).
+  if (iColor.a > 1.5) {
+    vColor = base;
+    return;
+  }
   // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
   float occlusion = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * occlusion;
@@ -114,8 +120,10 @@ SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   glVertexAttribDivisor(8, 1);
   glBindVertexArray(0);
   m.count = static_cast<GLsizei>(data.vertices.size());
-  for (const MeshVertex& v : data.vertices)
+  for (const MeshVertex& v : data.vertices) {
     m.radius = std::max(m.radius, std::sqrt(v.px * v.px + v.py * v.py + v.pz * v.pz));
+    m.minZ = std::min(m.minZ, v.pz);
+  }
   return meshes_.emplace(name, m).first->second;
 }
 
@@ -144,6 +152,44 @@ std::array<std::array<float, 4>, 6> FrustumPlanes(const Mat4& vp) {
 
 }  // namespace
 
+void SceneRenderer::AddExhaust(GameObject& car, const VehicleController& v, double time) {
+  bool nitrous = v.nitrousActive;
+  float throttle = std::clamp(v.throttleInput, 0.0f, 1.0f);
+  if (!nitrous && !(v.useExhaustFlames && throttle > 0.05f)) return;
+  // The pipe sits under the rear bumper of the body model, on the left.
+  float rear = -2.0f;
+  Quat rot = car.WorldRotation();
+  Vec3 scale = car.LossyScale();
+  for (MeshRenderer* body : car.GetComponentsInChildren<MeshRenderer>()) {
+    if (body->mesh.rfind("car:", 0) != 0) continue;
+    rear = MeshFor(body->mesh).minZ + body->Object().LocalPosition().z;
+    rot = body->Object().WorldRotation();
+    scale = body->Object().LossyScale();
+    break;
+  }
+  // A flicker a few times a second, different for each car, so the flame reads as fire and not as a cone.
+  float phase = static_cast<float>(time * 23.0) + static_cast<float>(reinterpret_cast<uintptr_t>(&car) % 97);
+  float flicker = 0.8f + 0.2f * std::sin(phase) * std::sin(phase * 0.37f + 1.3f);
+  float length = (nitrous ? 1.9f : 0.5f + 0.6f * throttle) * flicker;
+  float width = nitrous ? 0.3f : 0.2f;
+  Color c = nitrous ? Color{0.35f, 0.6f, 1.0f, 2} : Color{1.0f, 0.45f, 0.08f, 2};
+  std::vector<float> sides = nitrous ? std::vector<float>{-0.35f, 0.35f} : std::vector<float>{-0.35f};
+  for (float side : sides) {
+    Vec3 local{side * scale.x, 0.3f * scale.y, rear * scale.z - 0.02f};
+    Vec3 pos = car.WorldPosition() + rot * local;
+    Instance inst;
+    Mat4 model = Mat4::Trs(pos, rot, {width, width, length});
+    std::copy(model.m.begin(), model.m.end(), inst.model);
+    inst.color[0] = c.r;
+    inst.color[1] = c.g;
+    inst.color[2] = c.b;
+    inst.color[3] = c.a;
+    Batch& b = batches_[{"flame", false}];
+    b.order.push_back({(pos - eye_).Length(), static_cast<uint32_t>(b.list.size())});
+    b.list.push_back(inst);
+  }
+}
+
 int SceneRenderer::Draw(World& world, int width, int height) {
   Camera* cam = MainCamera(world);
   Color bg = cam ? cam->background : Color{0.1f, 0.1f, 0.12f, 1};
@@ -158,6 +204,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
                   Mat4::View(co.WorldPosition(), co.WorldRotation());
   const auto planes = FrustumPlanes(viewProj);
   Vec3 eye = co.WorldPosition();
+  eye_ = eye;
 
   for (auto& [key, b] : batches_) {
     b.list.clear();
@@ -176,6 +223,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
         haveLight = true;
       }
     }
+    if (auto* car = o->GetComponent<VehicleController>(); car && car->IsEnabled()) AddExhaust(*o, *car, world.GameTime());
     auto* mr = o->GetComponent<MeshRenderer>();
     if (mr == nullptr || !mr->visible || !mr->IsEnabled()) continue;
     Vec3 pos = o->WorldPosition(), scale = o->LossyScale();

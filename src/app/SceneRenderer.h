@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
+
 namespace g22 {
 class World;
+class GameObject;
+class VehicleController;
 }
 
 namespace g22::app {
@@ -28,12 +32,15 @@ class SceneRenderer {
     GLuint vao = 0, vbo = 0;
     GLsizei count = 0;
     float radius = 0;  // of the model's bounding sphere about its origin
+    float minZ = 0;    // the rearmost point (a car's tail)
   };
   struct Instance {
     float model[16];
     float color[4];
   };
   GpuMesh& MeshFor(const std::string& name);
+  // Exhaust flames behind a car that burns them (with throttle) and its nitrous flames while it boosts.
+  void AddExhaust(GameObject& car, const VehicleController& v, double time);
 
   GLuint program_ = 0;
   GLuint instanceVbo_ = 0;
@@ -48,6 +55,7 @@ class SceneRenderer {
   };
   std::map<std::pair<std::string, bool>, Batch> batches_;
   long vertices_ = 0;
+  Vec3 eye_;
 };
 
 }  // namespace g22::app
