@@ -12,7 +12,7 @@ class World;
 
 class Sequence {
  public:
-  struct promise_type {
+  struct promise_type {  // NOLINT(readability-identifier-naming): the name the language requires
     World* world = nullptr;
     uint64_t id = 0;
     Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
