@@ -11,6 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "scene/shop/ShopViews.h"
 
 namespace g22::app {
 
@@ -237,10 +238,22 @@ void UiRenderer::Shutdown() {
   white_ = vbo_ = vao_ = 0;
 }
 
-void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out) {
+void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out, bool advance) {
   std::vector<Canvas*> canvases;
+  // The pop-up overlay's cards come in with a short slide and fade each time their state shows them.
+  std::map<const GameObject*, PopIn> popIns;
+  const double now = world.RealTime();
   for (GameObject* o : world.AllObjects()) {
     if (!o->ActiveInHierarchy()) continue;
+    if (auto* pop = o->GetComponent<PopUpOverlayAnimation>()) {
+      const std::pair<const ObjectRef*, PopIn> kinds[] = {
+          {&pop->titleCard, {0, 260, 1, 0.3}},        // "PopDown": drops in from above
+          {&pop->confirmPanel, {0, 0, 0.85f, 0.2}},   // "ConfirmPanel": grows into place
+          {&pop->buyOrWatchCard, {0, -320, 1, 0.3}},  // "BuyOrWatch": rises from below
+          {&pop->adsAlert, {420, 0, 1, 0.3}}};        // "ADSAlert": slides in from the right
+      for (const auto& [ref, look] : kinds)
+        if (GameObject* t = ref->Get()) popIns[t] = look;
+    }
     auto* c = o->GetComponent<Canvas>();
     if (c == nullptr) continue;
     bool nested = false;
@@ -265,8 +278,22 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
         UiRect::Box b = r->CanvasBox();
         Vec3 s = o->LocalScale();
         float px = b.x + b.w * r->pivot.x, py = b.y + b.h * r->pivot.y;
-        // Scale about the pivot, then the parent's mapping.
-        Xform local{s.x, s.y, px - px * s.x, py - py * s.y};
+        float dx = 0, dy = 0;
+        if (auto pop = popIns.find(o); pop != popIns.end()) {
+          Shown& seen = shown_[o];
+          // Not drawn on the previous frame: it has just (re)appeared.
+          if (advance && seen.lastFrame + 1 != frame_) seen.since = now;
+          if (advance) seen.lastFrame = frame_;
+          float t = std::clamp(static_cast<float>((now - seen.since) / pop->second.seconds), 0.0f, 1.0f);
+          float ease = 1 - (1 - t) * (1 - t) * (1 - t);
+          dx = pop->second.dx * (1 - ease);
+          dy = pop->second.dy * (1 - ease);
+          float k = pop->second.scale + (1 - pop->second.scale) * ease;
+          s = {s.x * k, s.y * k, s.z};
+          el.tint.a *= ease;
+        }
+        // Scale about the pivot (and slide, for a pop-up on its way in), then the parent's mapping.
+        Xform local{s.x, s.y, px - px * s.x + dx, py - py * s.y + dy};
         x = {parentX.sx * local.sx, parentX.sy * local.sy, parentX.sx * local.tx + parentX.tx,
              parentX.sy * local.ty + parentX.ty};
         float ax = b.x * x.sx + x.tx, bx = (b.x + b.w) * x.sx + x.tx;
@@ -437,7 +464,8 @@ GLuint UiRenderer::TextureFor(const Texture& t) {
 
 void UiRenderer::Draw(World& world, int width, int height) {
   std::vector<Element> elements;
-  Collect(world, width, height, elements);
+  ++frame_;
+  Collect(world, width, height, elements, true);
   Begin(width, height);
   for (const Element& el : elements) {
     GameObject* o = el.object;

@@ -12,6 +12,7 @@
 
 namespace g22 {
 class World;
+class GameObject;
 class Button;
 class InputField;
 struct Texture;
@@ -57,7 +58,19 @@ class UiRenderer {
     float x, y, u, v, r, g, b, a, mode;
   };
   struct Element;
-  void Collect(World& world, int width, int height, std::vector<Element>& out);
+  // `advance` (drawing, not hit-testing) moves the pop-ups' entrance animations on.
+  void Collect(World& world, int width, int height, std::vector<Element>& out, bool advance = false);
+  struct PopIn {
+    float dx, dy;    // canvas units it starts away from its place
+    float scale;     // size it starts at
+    double seconds;  // how long it takes to settle
+  };
+  struct Shown {
+    double since = 0;
+    uint64_t lastFrame = 0;
+  };
+  std::map<const GameObject*, Shown> shown_;
+  uint64_t frame_ = 0;
   void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, float mode,
             GLuint texture);
   void Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold, Color c);
