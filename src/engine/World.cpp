@@ -346,7 +346,7 @@ void World::Destroy(GameObject* object, float delaySeconds) {
   Timer t;
   t.kind = TimerKind::DestroyObject;
   t.object = object;
-  timers_.emplace(TimerKey{gameTimeNs_ + DelayNs(delaySeconds), timerOrder_++}, std::move(t));
+  timers_.emplace(TimerKey{ScheduleBaseNs() + DelayNs(delaySeconds), timerOrder_++}, std::move(t));
 }
 
 void World::Destroy(Component* component) {
@@ -477,7 +477,7 @@ void World::ScheduleCall(Component& c, std::string_view op, float delay, float p
   t.op = std::string(op);
   t.periodNs = DelayNs(period);
   int64_t d = DelayNs(delay);
-  timers_.emplace(TimerKey{gameTimeNs_ + d, timerOrder_++}, std::move(t));
+  timers_.emplace(TimerKey{ScheduleBaseNs() + d, timerOrder_++}, std::move(t));
 }
 
 void World::CancelCalls(const Component& c, std::string_view op) {
@@ -510,7 +510,7 @@ void World::ScheduleResume(uint64_t sequenceId, float delay) {
   t.kind = TimerKind::Resume;
   t.sequenceId = sequenceId;
   int64_t d = DelayNs(delay);
-  timers_.emplace(TimerKey{gameTimeNs_ + d, timerOrder_++}, std::move(t));
+  timers_.emplace(TimerKey{ScheduleBaseNs() + d, timerOrder_++}, std::move(t));
 }
 
 void World::ScheduleNextFrame(uint64_t sequenceId) {
@@ -559,6 +559,10 @@ void World::ResumeSequence(uint64_t id) {
 
 void World::RunTimers() {
   const uint64_t limit = timerOrder_;  // what this phase itself schedules waits for the next frame
+  struct ClearDue {
+    int64_t& due;
+    ~ClearDue() { due = -1; }
+  } clear{runningDueNs_};
   for (;;) {
     auto it = timers_.begin();
     while (it != timers_.end() && it->first.due <= gameTimeNs_ &&
@@ -569,6 +573,9 @@ void World::RunTimers() {
     TimerKey key = it->first;
     Timer t = std::move(it->second);
     timers_.erase(it);
+    // What this call or resumption schedules counts from the moment it was due, so chains of short waits
+    // keep their pace (a hundred 0.02 s waits take two seconds) instead of each losing part of a frame.
+    runningDueNs_ = key.due;
     switch (t.kind) {
       case TimerKind::Call: {
         Component* c = t.component.Get();

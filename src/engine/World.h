@@ -247,6 +247,7 @@ class World {
   void MarkDestroyed(GameObject& o);
   GameObject* BuildDeferred(const TemplateBuilder& builder);
   int64_t ToNs(double seconds) const;
+  int64_t ScheduleBaseNs() const { return runningDueNs_ >= 0 ? runningDueNs_ : gameTimeNs_; }
 
   WorldContext context_;
   SceneBuilder sceneBuilder_;
@@ -288,6 +289,7 @@ class World {
   int64_t gameTimeNs_ = 0;
   int64_t realTimeNs_ = 0;
   int64_t fixedTimeNs_ = 0;
+  int64_t runningDueNs_ = -1;  // due time of the timed call or resumption being run, else -1
   float frameDelta_ = 0;
   float unscaledFrameDelta_ = 0;
   float timeScale_ = 1.0f;

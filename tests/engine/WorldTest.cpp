@@ -215,6 +215,28 @@ TEST(WorldTime, ShortWaitResumesOnTheSecondFrame) {
   EXPECT_EQ(resumed, 1);
 }
 
+TEST(WorldTime, ChainedWaitsKeepTheirPaceAndRepeatsDoNotDrift) {
+  Fixture f;
+  Probe* p = nullptr;
+  f.world.SetSceneBuilder([&](World& w) { p = &f.AddProbe(w.CreateObject("A"), "a"); });
+  f.world.LoadScene();
+  f.Frames(1);
+  int steps = 0;
+  struct Local {
+    static Sequence Fade(int& counter) {
+      for (int i = 0; i < 100; ++i) {
+        co_await Wait(0.02f);
+        ++counter;
+      }
+    }
+  };
+  p->StartSequence(Local::Fade(steps));
+  f.Frames(119);  // just under two seconds
+  EXPECT_LT(steps, 100);
+  f.Frames(2);
+  EXPECT_EQ(steps, 100) << "a hundred 0.02 s waits take two seconds, not a hundred pairs of frames";
+}
+
 TEST(WorldObjects, FindSeesActiveObjectsOnlyAndHandlesReadNullAfterDestroy) {
   Fixture f;
   f.world.SetSceneBuilder([&](World& w) {

@@ -101,7 +101,9 @@ TEST_F(RaceTest, AcceptFadesToBlackThenSetsTheGridAfterOneSecond) {
   want.push_back(1.0f);  // the step that finds it at or above 1 sets it opaque
   ASSERT_EQ(seen.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(seen[i], want[i]) << i;
-  for (size_t i = 1; i < when.size(); ++i) EXPECT_GE(when[i] - when[i - 1], 0.02 - 1e-6) << i;
+  // One step a frame at most, at the pace of one step every 0.02 s of game time.
+  for (size_t i = 1; i < when.size(); ++i) EXPECT_GE(when[i] - when[i - 1], 1.0 / 60.0 - 1e-6) << i;
+  EXPECT_NEAR(when.back() - when.front(), 0.02 * static_cast<double>(when.size() - 1), 1.0 / 60.0);
   EXPECT_EQ(fade.color, Color::Black());
 
   double opaqueAt = W().GameTime();
