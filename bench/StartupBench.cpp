@@ -386,7 +386,17 @@ int main(int argc, char** argv) {
   double peerMenu = -1, peerPeak = -1;
   if (withPeer) {
     fs::path home = dir / "peer-home";
-    fs::create_directories(home);
+    // An offline player and no internet, so that no first-start dialog or news ticker stands before its menu.
+    fs::path config = home / ".config" / "supertuxkart" / "config-0.10";
+    fs::create_directories(config);
+    std::ofstream(config / "players.xml")
+        << "<?xml version=\"1.0\"?>\n<players version=\"1\" >\n  <current player=\"bench\"/>\n"
+           "  <player name=\"bench\" guest=\"false\" use-frequency=\"1\" icon-filename=\"\" unique-id=\"1\"\n"
+           "          saved-session=\"false\" saved-user=\"0\" saved-token=\"\" last-online-name=\"\"\n"
+           "          last-was-online=\"false\" remember-password=\"false\" default-kart-color=\"0\">\n"
+           "  </player>\n</players>\n";
+    std::ofstream(config / "config.xml")
+        << "<?xml version=\"1.0\"?>\n<stkconfig version=\"8\" >\n  <enable_internet value=\"2\" />\n</stkconfig>\n";
     // Its first run creates its profile and configuration: not measured.
     RunPeer(peer, home.string(), x.display, env, &measured, side, 60);
     std::vector<double> menus, peaks;

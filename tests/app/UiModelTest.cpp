@@ -132,5 +132,23 @@ TEST(Meshes, EveryCarAndWheelHasItsOwnModel) {
   EXPECT_EQ(wheelSizes.size(), 4u);
 }
 
+// The renderer culls back faces: a triangle wound against its normal would vanish from view.
+TEST(Meshes, EveryTriangleWindsCounterClockwiseSeenFromOutside) {
+  std::vector<std::string> names = {"box", "cylinder", "flame"};
+  for (int i = 0; i < 4; ++i) names.push_back("wheel:" + std::to_string(i));
+  for (const std::string& key : CarKeys()) names.push_back("car:" + key);
+  for (const std::string& name : names) {
+    MeshData m = BuildMesh(name);
+    int wrong = 0;
+    for (size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
+      const MeshVertex &a = m.vertices[i], &b = m.vertices[i + 1], &c = m.vertices[i + 2];
+      Vec3 n = Cross(Vec3{b.px - a.px, b.py - a.py, b.pz - a.pz}, Vec3{c.px - a.px, c.py - a.py, c.pz - a.pz});
+      if (n.Length() < 1e-9f) continue;  // degenerate: draws nothing either way
+      if (Dot(n, Vec3{a.nx, a.ny, a.nz}) <= 0) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << name;
+  }
+}
+
 }  // namespace
 }  // namespace g22::app
