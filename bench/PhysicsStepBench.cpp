@@ -1,8 +1,8 @@
 // One fixed physics step of the city with two race cars, against a bare Bullet world holding the same static
 // boxes and the same two raycast cars, stepped the same way (two substeps of 0.01 s), in the same run.
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -64,8 +64,8 @@ Result Measure(const Run& run) {
 
 int main() {
   const float f = 1.1f;
-  std::vector<Run> runs = {{"gol level 0", f * 150, 2000}, {"gol level 1", f * 180, 3000},
-                           {"gol level 2", f * 220, 4000}, {"gol level 3", f * 260, 5000},
+  std::vector<Run> runs = {{"gol level 0", f * 150, 2000},       {"gol level 1", f * 180, 3000},
+                           {"gol level 2", f * 220, 4000},       {"gol level 3", f * 260, 5000},
                            {"camaro level 3", 1.6f * 260, 5000}, {"camaro 3 + turbo 3", 1.6f * 260, 6500}};
   std::printf("%-20s %9s %8s %10s %10s %9s %8s\n", "car", "maxSpeed", "torque", "0-100 s", "top km/h", "top/max",
               "at s");

@@ -11,7 +11,7 @@ namespace g22 {
 
 class Animator : public Component {
   G22_COMPONENT(Animator)
-  std::string state;  // the state being played
+  std::string state;          // the state being played
   double stateStartTime = 0;  // real time at which it began, for the front end's transitions
 
   void AddState(const std::string& name) { states_.insert(name); }

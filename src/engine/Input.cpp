@@ -6,9 +6,9 @@ std::string Input::CanonicalKey(std::string_view name) {
   std::string k(name);
   std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   static const std::unordered_map<std::string, std::string> kAliases = {
-      {"uparrow", "up"},       {"downarrow", "down"},  {"leftarrow", "left"},   {"rightarrow", "right"},
-      {"leftshift", "shift"},  {"rightshift", "shift"}, {"esc", "escape"},      {"spacebar", "space"},
-      {"return", "enter"},     {"keypadenter", "enter"}, {"leftcontrol", "ctrl"}, {"control", "ctrl"},
+      {"uparrow", "up"},      {"downarrow", "down"},    {"leftarrow", "left"},   {"rightarrow", "right"},
+      {"leftshift", "shift"}, {"rightshift", "shift"},  {"esc", "escape"},       {"spacebar", "space"},
+      {"return", "enter"},    {"keypadenter", "enter"}, {"leftcontrol", "ctrl"}, {"control", "ctrl"},
   };
   auto it = kAliases.find(k);
   return it == kAliases.end() ? k : it->second;

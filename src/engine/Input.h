@@ -1,4 +1,5 @@
-// The input state a frame sees: named axes, keys, mouse buttons, pointer and cursor lock; fed by the front end or the console.
+// The input state a frame sees: named axes, keys, mouse buttons, pointer and cursor lock; fed by the front end or the
+// console.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +35,10 @@ class Input {
   // Pointer in screen pixels, origin at the bottom-left corner.
   void SetPointer(Vec3 p) { pointer_ = p; }
   Vec3 Pointer() const { return pointer_; }
-  void SetScreenSize(float w, float h) { screenW_ = w; screenH_ = h; }
+  void SetScreenSize(float w, float h) {
+    screenW_ = w;
+    screenH_ = h;
+  }
   float ScreenWidth() const { return screenW_; }
   float ScreenHeight() const { return screenH_; }
 

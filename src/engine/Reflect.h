@@ -47,12 +47,18 @@ struct TypeInfo {
 template <class A>
 constexpr ArgKind ArgKindOf() {
   using D = std::decay_t<A>;
-  if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
-  else if constexpr (std::is_same_v<D, int>) return ArgKind::Int;
-  else if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>) return ArgKind::Float;
-  else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) return ArgKind::String;
-  else if constexpr (std::is_same_v<D, Color>) return ArgKind::Color;
-  else static_assert(sizeof(A) == 0, "operation argument must be bool, int, float, string or Color");
+  if constexpr (std::is_same_v<D, bool>)
+    return ArgKind::Bool;
+  else if constexpr (std::is_same_v<D, int>)
+    return ArgKind::Int;
+  else if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>)
+    return ArgKind::Float;
+  else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
+    return ArgKind::String;
+  else if constexpr (std::is_same_v<D, Color>)
+    return ArgKind::Color;
+  else
+    static_assert(sizeof(A) == 0, "operation argument must be bool, int, float, string or Color");
 }
 
 template <class R>
@@ -136,8 +142,10 @@ class TypeBuilder {
   }
   template <class Arg>
   static Arg ArgFrom(const Value& v) {
-    if constexpr (std::is_same_v<Arg, std::string_view>) return v.AsString();
-    else return ValueTraits<Arg>::From(v);
+    if constexpr (std::is_same_v<Arg, std::string_view>)
+      return v.AsString();
+    else
+      return ValueTraits<Arg>::From(v);
   }
   void Add(OperationInfo op) {
     info_.opIndex[op.name] = info_.operations.size();
@@ -162,10 +170,10 @@ TypeInfo BuildType(const char* name, void (*reflect)(TypeBuilder<T>&)) {
 }  // namespace g22
 
 // Inside a component class: gives it its type name and registry.
-#define G22_COMPONENT(T)                                                 \
- public:                                                                 \
-  static constexpr const char* kTypeName = #T;                           \
-  static const ::g22::TypeInfo& StaticType();                            \
+#define G22_COMPONENT(T)                       \
+ public:                                       \
+  static constexpr const char* kTypeName = #T; \
+  static const ::g22::TypeInfo& StaticType();  \
   const ::g22::TypeInfo& Type() const override { return StaticType(); }
 
 // In the component's .cpp, inside its namespace: the body fills the registry through `t`.

@@ -75,8 +75,7 @@ bool Button::Click() {
     Component* target = l.target.GetBase();
     if (target == nullptr) continue;
     if (!target->Invoke(l.operation, l.argument)) {
-      GetWorld().LogLine("Button " + Object().Name() + ": " + target->Type().name + " has no operation " +
-                         l.operation);
+      GetWorld().LogLine("Button " + Object().Name() + ": " + target->Type().name + " has no operation " + l.operation);
     }
   }
   return true;

@@ -10,31 +10,46 @@ namespace g22 {
 
 bool Value::AsBool() const {
   switch (kind_) {
-    case Kind::Bool: return b_;
-    case Kind::Int: return i_ != 0;
-    case Kind::Float: return f_ != 0.0;
-    case Kind::String: return s_ == "true" || s_ == "1";
-    default: return !IsNullRef();
+    case Kind::Bool:
+      return b_;
+    case Kind::Int:
+      return i_ != 0;
+    case Kind::Float:
+      return f_ != 0.0;
+    case Kind::String:
+      return s_ == "true" || s_ == "1";
+    default:
+      return !IsNullRef();
   }
 }
 
 int64_t Value::AsInt() const {
   switch (kind_) {
-    case Kind::Bool: return b_ ? 1 : 0;
-    case Kind::Int: return i_;
-    case Kind::Float: return static_cast<int64_t>(f_);
-    case Kind::String: return std::strtoll(s_.c_str(), nullptr, 10);
-    default: return 0;
+    case Kind::Bool:
+      return b_ ? 1 : 0;
+    case Kind::Int:
+      return i_;
+    case Kind::Float:
+      return static_cast<int64_t>(f_);
+    case Kind::String:
+      return std::strtoll(s_.c_str(), nullptr, 10);
+    default:
+      return 0;
   }
 }
 
 double Value::AsFloat() const {
   switch (kind_) {
-    case Kind::Bool: return b_ ? 1.0 : 0.0;
-    case Kind::Int: return static_cast<double>(i_);
-    case Kind::Float: return f_;
-    case Kind::String: return std::strtod(s_.c_str(), nullptr);
-    default: return 0.0;
+    case Kind::Bool:
+      return b_ ? 1.0 : 0.0;
+    case Kind::Int:
+      return static_cast<double>(i_);
+    case Kind::Float:
+      return f_;
+    case Kind::String:
+      return std::strtod(s_.c_str(), nullptr);
+    default:
+      return 0.0;
   }
 }
 
@@ -45,11 +60,16 @@ const std::vector<Value>& Value::Items() const {
 
 bool Value::IsNullRef() const {
   switch (kind_) {
-    case Kind::None: return true;
-    case Kind::Object: return !obj_;
-    case Kind::Component: return !comp_;
-    case Kind::Material: return mat_ == nullptr;
-    default: return false;
+    case Kind::None:
+      return true;
+    case Kind::Object:
+      return !obj_;
+    case Kind::Component:
+      return !comp_;
+    case Kind::Material:
+      return mat_ == nullptr;
+    default:
+      return false;
   }
 }
 
@@ -63,11 +83,16 @@ std::string FormatFloat(double f) {
 
 std::string Value::ToString() const {
   switch (kind_) {
-    case Kind::None: return "null";
-    case Kind::Bool: return b_ ? "true" : "false";
-    case Kind::Int: return std::to_string(i_);
-    case Kind::Float: return FormatFloat(f_);
-    case Kind::String: return "\"" + s_ + "\"";
+    case Kind::None:
+      return "null";
+    case Kind::Bool:
+      return b_ ? "true" : "false";
+    case Kind::Int:
+      return std::to_string(i_);
+    case Kind::Float:
+      return FormatFloat(f_);
+    case Kind::String:
+      return "\"" + s_ + "\"";
     case Kind::Vector: {
       std::string out = "\"";
       for (size_t k = 0; k < vec_.size(); ++k) out += (k ? " " : "") + FormatFloat(vec_[k]);
@@ -81,7 +106,8 @@ std::string Value::ToString() const {
       Component* c = comp_.GetBase();
       return c ? std::string(c->Type().name) + " on " + c->Object().Name() : "null";
     }
-    case Kind::Material: return mat_ ? "material " + mat_->name : "null";
+    case Kind::Material:
+      return mat_ ? "material " + mat_->name : "null";
     case Kind::Array: {
       std::string out = "[";
       const auto& items = Items();

@@ -19,14 +19,46 @@ class Value {
   enum class Kind { None, Bool, Int, Float, String, Vector, Object, Component, Material, Array };
 
   Value() = default;
-  static Value Bool(bool b) { Value v(Kind::Bool); v.b_ = b; return v; }
-  static Value Int(int64_t i) { Value v(Kind::Int); v.i_ = i; return v; }
-  static Value Float(double f) { Value v(Kind::Float); v.f_ = f; return v; }
-  static Value Str(std::string s) { Value v(Kind::String); v.s_ = std::move(s); return v; }
-  static Value Vector(std::vector<float> xs) { Value v(Kind::Vector); v.vec_ = std::move(xs); return v; }
-  static Value Object(ObjectRef o) { Value v(Kind::Object); v.obj_ = o; return v; }
-  static Value Comp(ComponentRefBase c) { Value v(Kind::Component); v.comp_ = c; return v; }
-  static Value Mat(Material* m) { Value v(Kind::Material); v.mat_ = m; return v; }
+  static Value Bool(bool b) {
+    Value v(Kind::Bool);
+    v.b_ = b;
+    return v;
+  }
+  static Value Int(int64_t i) {
+    Value v(Kind::Int);
+    v.i_ = i;
+    return v;
+  }
+  static Value Float(double f) {
+    Value v(Kind::Float);
+    v.f_ = f;
+    return v;
+  }
+  static Value Str(std::string s) {
+    Value v(Kind::String);
+    v.s_ = std::move(s);
+    return v;
+  }
+  static Value Vector(std::vector<float> xs) {
+    Value v(Kind::Vector);
+    v.vec_ = std::move(xs);
+    return v;
+  }
+  static Value Object(ObjectRef o) {
+    Value v(Kind::Object);
+    v.obj_ = o;
+    return v;
+  }
+  static Value Comp(ComponentRefBase c) {
+    Value v(Kind::Component);
+    v.comp_ = c;
+    return v;
+  }
+  static Value Mat(Material* m) {
+    Value v(Kind::Material);
+    v.mat_ = m;
+    return v;
+  }
   static Value Array(std::vector<Value> items) {
     Value v(Kind::Array);
     v.arr_ = std::make_shared<std::vector<Value>>(std::move(items));

@@ -45,7 +45,9 @@ int64_t World::ToNs(double seconds) const { return static_cast<int64_t>(std::llr
 namespace {
 // Delays come as floats (0.3f is 0.300000012): rounding them to whole microseconds makes a call due after
 // 0.3 s fire on the frame that reaches 0.3 s, as the number says.
-int64_t DelayNs(float seconds) { return seconds > 0 ? static_cast<int64_t>(std::llround(static_cast<double>(seconds) * 1e6)) * 1000 : 0; }
+int64_t DelayNs(float seconds) {
+  return seconds > 0 ? static_cast<int64_t>(std::llround(static_cast<double>(seconds) * 1e6)) * 1000 : 0;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- slot maps
@@ -155,8 +157,10 @@ void World::OnActiveChanged(GameObject& obj) {
   bool parentActive = obj.parent_ == nullptr || obj.parent_->activeInHierarchy_;
   bool nowActive = parentActive && obj.activeSelf_ && !obj.destroyed_;
   if (nowActive == obj.activeInHierarchy_) return;
-  if (nowActive) ActivateSubtree(obj);
-  else DeactivateSubtree(obj);
+  if (nowActive)
+    ActivateSubtree(obj);
+  else
+    DeactivateSubtree(obj);
 }
 
 void World::ActivateSubtree(GameObject& root) {
@@ -225,7 +229,9 @@ GameObject* World::BuildDeferred(const TemplateBuilder& builder) {
   return &root;
 }
 
-void World::RegisterTemplate(std::string name, TemplateBuilder builder) { templates_[std::move(name)] = std::move(builder); }
+void World::RegisterTemplate(std::string name, TemplateBuilder builder) {
+  templates_[std::move(name)] = std::move(builder);
+}
 
 GameObject& World::BuildTemplateObject(const TemplateBuilder& builder) {
   GameObject& root = builder(*this);
@@ -483,8 +489,10 @@ void World::ScheduleCall(Component& c, std::string_view op, float delay, float p
 void World::CancelCalls(const Component& c, std::string_view op) {
   for (auto it = timers_.begin(); it != timers_.end();) {
     const Timer& t = it->second;
-    if (t.kind == TimerKind::Call && t.component.Id() == c.id_ && t.op == op) it = timers_.erase(it);
-    else ++it;
+    if (t.kind == TimerKind::Call && t.component.Id() == c.id_ && t.op == op)
+      it = timers_.erase(it);
+    else
+      ++it;
   }
 }
 
@@ -587,8 +595,12 @@ void World::RunTimers() {
         c->Invoke(t.op);
         break;
       }
-      case TimerKind::Resume: ResumeSequence(t.sequenceId); break;
-      case TimerKind::DestroyObject: Destroy(t.object.Get()); break;
+      case TimerKind::Resume:
+        ResumeSequence(t.sequenceId);
+        break;
+      case TimerKind::DestroyObject:
+        Destroy(t.object.Get());
+        break;
     }
   }
 }
@@ -726,17 +738,19 @@ void World::Tick(double realSeconds) {
     fixedTimeNs_ += stepNs;
     inFixedStep_ = true;
     // The list is not changed while a pass runs (new components join at the next frame).
-    for (Component* const* it = frameList_.data(), * const* end = it + frameList_.size(); it != end; ++it) {
+    for (Component *const *it = frameList_.data(), *const *end = it + frameList_.size(); it != end; ++it) {
       Component* c = *it;
-      if (c->runnable_) [[likely]] c->FixedUpdate();
+      if (c->runnable_) [[likely]]
+        c->FixedUpdate();
     }
     if (physics_) physics_->Step(kFixedStep);
     inFixedStep_ = false;
   }
 
-  for (Component* const* it = frameList_.data(), * const* end = it + frameList_.size(); it != end; ++it) {
+  for (Component *const *it = frameList_.data(), *const *end = it + frameList_.size(); it != end; ++it) {
     Component* c = *it;
-    if (c->runnable_) [[likely]] c->Update();
+    if (c->runnable_) [[likely]]
+      c->Update();
   }
 
   RunTimers();

@@ -1,8 +1,8 @@
 #include "physics/PhysicsWorld.h"
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -229,8 +229,10 @@ struct PhysicsWorld::Impl {
       body.setAngularVelocity(btVector3(0, 0, 0));
     } else {
       btVector3 inertia(1, 1, 1);
-      if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(b.mass, inertia);
-      else inertia *= b.mass;
+      if (b.compound->getNumChildShapes() > 0)
+        b.compound->calculateLocalInertia(b.mass, inertia);
+      else
+        inertia *= b.mass;
       body.setMassProps(std::max(b.mass, 0.001f), inertia);
       body.setCollisionFlags(flags);
       body.setLinearVelocity(ToBt(rb.velocity));
@@ -325,8 +327,8 @@ PhysicsWorld& PhysicsWorld::Install(World& world) {
 size_t PhysicsWorld::SimulatedStaticCount() const { return impl_->statics.size(); }
 size_t PhysicsWorld::SimulatedBodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::SimulatedVehicleCount() const {
-  return static_cast<size_t>(std::count_if(impl_->bodies.begin(), impl_->bodies.end(),
-                                           [](const auto& b) { return b->car != nullptr; }));
+  return static_cast<size_t>(
+      std::count_if(impl_->bodies.begin(), impl_->bodies.end(), [](const auto& b) { return b->car != nullptr; }));
 }
 
 void PhysicsWorld::AddCollider(BoxCollider& c) {
@@ -424,8 +426,10 @@ void PhysicsWorld::SyncMembership() {
     c->cachedOnBody = owner != nullptr;
     c->cachedVersion = ~uint64_t{0};
     if (c->isTrigger || !c->solid) continue;
-    if (owner) bodyColliders[owner].push_back(ref);
-    else staticList.push_back(ref);
+    if (owner)
+      bodyColliders[owner].push_back(ref);
+    else
+      staticList.push_back(ref);
   }
 
   std::unordered_map<const BoxCollider*, std::unique_ptr<Impl::StaticBox>> oldStatics;
@@ -461,8 +465,8 @@ void PhysicsWorld::SyncMembership() {
     Impl::Body& b = *bp;
     std::vector<Ref<BoxCollider>>& wanted = bodyColliders[&b];
     VehicleController* vc = b.rb->Object().GetComponent<VehicleController>();
-    bool wantCar = vc != nullptr && std::find(vehicles_.begin(), vehicles_.end(), Ref<VehicleController>(vc)) !=
-                                        vehicles_.end();
+    bool wantCar =
+        vc != nullptr && std::find(vehicles_.begin(), vehicles_.end(), Ref<VehicleController>(vc)) != vehicles_.end();
     bool shapeChanged = !b.body || wanted != b.colliders;
     bool carChanged = wantCar != (b.car != nullptr) || (b.car && b.car->controller.Get() != vc);
     if (!shapeChanged && !carChanged) continue;
@@ -610,8 +614,9 @@ void PhysicsWorld::UpdateTriggers() {
       const BoxCollider::WorldBox& wb = c->cachedBox;
       Vec3 ext;
       for (int i = 0; i < 3; ++i) {
-        ext += Vec3{std::fabs(wb.axis[i].x), std::fabs(wb.axis[i].y), std::fabs(wb.axis[i].z)} *
-               (i == 0 ? wb.half.x : i == 1 ? wb.half.y : wb.half.z);
+        ext += Vec3{std::fabs(wb.axis[i].x), std::fabs(wb.axis[i].y), std::fabs(wb.axis[i].z)} * (i == 0   ? wb.half.x
+                                                                                                  : i == 1 ? wb.half.y
+                                                                                                           : wb.half.z);
       }
       c->cachedMin = wb.center - ext;
       c->cachedMax = wb.center + ext;
@@ -631,7 +636,8 @@ void PhysicsWorld::UpdateTriggers() {
     }
   }
   auto contains = [](const std::vector<Pair>& v, const Pair& p) {
-    return std::any_of(v.begin(), v.end(), [&](const Pair& q) { return q.collider == p.collider && q.trigger == p.trigger; });
+    return std::any_of(v.begin(), v.end(),
+                       [&](const Pair& q) { return q.collider == p.collider && q.trigger == p.trigger; });
   };
   std::vector<Pair> before;
   before.swap(overlapping_);

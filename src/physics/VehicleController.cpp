@@ -23,7 +23,7 @@ constexpr float kTopGearOverspeed = 1.06f;  // the rev limit in top gear sits th
 constexpr float kStockTorque = 2000.0f;
 constexpr float kStockPull = 1900.0f;
 constexpr float kTorqueExponent = 0.3f;
-constexpr float kResistanceShare = 0.5f;   // share of the top-gear pull that drag eats at maxSpeed
+constexpr float kResistanceShare = 0.5f;  // share of the top-gear pull that drag eats at maxSpeed
 constexpr float kRollingResistance = 120.0f;
 constexpr float kBrakeForce = 12000.0f;
 constexpr float kHandbrakeForce = 8000.0f;
@@ -104,11 +104,15 @@ VehicleController::DriveCommand VehicleController::UpdateDrive(float forwardSpee
   // Forward throttle while rolling back brakes first, and the other way round.
   float drive = 0;
   if (throttle > 0) {
-    if (v < -1.0f) brake = std::max(brake, throttle);
-    else drive = throttle;
+    if (v < -1.0f)
+      brake = std::max(brake, throttle);
+    else
+      drive = throttle;
   } else if (throttle < 0) {
-    if (v > 1.0f) brake = std::max(brake, -throttle);
-    else drive = throttle;
+    if (v > 1.0f)
+      brake = std::max(brake, -throttle);
+    else
+      drive = throttle;
   }
   if (drive > 0 && reversing_) {
     reversing_ = false;
@@ -132,8 +136,10 @@ VehicleController::DriveCommand VehicleController::UpdateDrive(float forwardSpee
       }
     } else {
       int next = currentGear;
-      if (currentGear < gears && drive > 0 && v >= 0.95f * GearTopSpeed(currentGear)) next = currentGear + 1;
-      else if (currentGear > 1 && v < 0.7f * GearTopSpeed(currentGear - 1)) next = currentGear - 1;
+      if (currentGear < gears && drive > 0 && v >= 0.95f * GearTopSpeed(currentGear))
+        next = currentGear + 1;
+      else if (currentGear > 1 && v < 0.7f * GearTopSpeed(currentGear - 1))
+        next = currentGear - 1;
       if (next != currentGear) {
         targetGear_ = next;
         if (gearShiftingDelay > 0) {
@@ -189,7 +195,8 @@ VehicleController::DriveCommand VehicleController::UpdateDrive(float forwardSpee
   // reaches its limit and coasts down at a believable rate.
   float topPull = basePull * TorqueShape(kIdleRpm + (kRedlineRpm - kIdleRpm) / kTopGearOverspeed);
   float s = v / topSpeed;
-  cmd.resistance = kResistanceShare * std::max(topPull, 0.0f) * s * s + (std::fabs(v) > 0.1f ? kRollingResistance : 0.0f);
+  cmd.resistance =
+      kResistanceShare * std::max(topPull, 0.0f) * s * s + (std::fabs(v) > 0.1f ? kRollingResistance : 0.0f);
   speedKmh = std::fabs(v) * 3.6f;
   return cmd;
 }

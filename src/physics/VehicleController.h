@@ -15,15 +15,15 @@ enum class Driver { None, Player, AI, Remote };
 class VehicleController : public Component {
   G22_COMPONENT(VehicleController)
   // Settings (the car's scene object gives the stock values; tuning writes them).
-  float maxSpeed = 150.0f;        // km/h
-  float engineTorque = 2000.0f;   // the package's torque unit
+  float maxSpeed = 150.0f;       // km/h
+  float engineTorque = 2000.0f;  // the package's torque unit
   bool useExhaustFlames = false;
   bool useTurbo = false;
   bool useNitrous = false;
-  float nitrousAmount = 100.0f;   // 0..100
+  float nitrousAmount = 100.0f;      // 0..100
   float nitrousConsumption = 25.0f;  // amount burnt per second of boost
-  float clutchInertia = 0.25f;    // seconds the clutch takes to bite again
-  float gearShiftingDelay = 0.5f; // seconds without drive during a shift
+  float clutchInertia = 0.25f;       // seconds the clutch takes to bite again
+  float gearShiftingDelay = 0.5f;    // seconds without drive during a shift
   int totalGears = 5;
   float frontSuspensionDistance = 0.3f;  // rest length of the front springs, metres
   float rearSuspensionDistance = 0.3f;
@@ -59,10 +59,10 @@ class VehicleController : public Component {
   float GearTopSpeed(int gear) const;
 
  private:
-  float shiftTimer_ = 0;    // time left without drive in a running shift
-  float clutchTimer_ = 0;   // time left until the clutch bites fully after a shift
+  float shiftTimer_ = 0;   // time left without drive in a running shift
+  float clutchTimer_ = 0;  // time left until the clutch bites fully after a shift
   int targetGear_ = 1;
-  float turboSpool_ = 0;    // 0..1
+  float turboSpool_ = 0;  // 0..1
   bool reversing_ = false;
 };
 

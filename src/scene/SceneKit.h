@@ -10,8 +10,8 @@
 namespace g22::kit {
 
 // A UI object with a rectangle: anchors (0..1 of the parent), pivot, position and size in canvas units.
-GameObject& Rect(World& w, GameObject* parent, std::string name, Vec3 anchorMin, Vec3 anchorMax,
-                 Vec3 position = {}, Vec3 size = {}, Vec3 pivot = {0.5f, 0.5f, 0});
+GameObject& Rect(World& w, GameObject* parent, std::string name, Vec3 anchorMin, Vec3 anchorMax, Vec3 position = {},
+                 Vec3 size = {}, Vec3 pivot = {0.5f, 0.5f, 0});
 // A rectangle centred at `position` (from the parent's centre) with a fixed size.
 GameObject& Box(World& w, GameObject* parent, std::string name, Vec3 position, Vec3 size);
 // A rectangle that fills its parent.

@@ -15,9 +15,9 @@
 namespace g22 {
 
 struct SessionOptions {
-  std::string dataDir;        // empty: a store in memory and no files (unit tests)
+  std::string dataDir;  // empty: a store in memory and no files (unit tests)
   uint64_t seed = 20261222;
-  bool echoLog = true;        // log lines also to stderr
+  bool echoLog = true;  // log lines also to stderr
   // Builds the scene; empty means the game's own scene.
   World::SceneBuilder sceneBuilder;
   // Runs after a world is made and before its scene is built (extra services, test hooks).

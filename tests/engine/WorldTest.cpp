@@ -98,7 +98,8 @@ TEST(WorldLifecycle, InactiveObjectStartsOnlyWhenFirstShownAndStartsBeforeItsFir
   EXPECT_EQ(f.journal, (std::vector<std::string>{"a:created", "a:enabled"}));
   f.Frames(2);
   // The first frame is shorter than a physics step: the first step comes on the second frame.
-  EXPECT_EQ(f.journal, (std::vector<std::string>{"a:created", "a:enabled", "a:started", "a:first frame", "a:first step"}));
+  EXPECT_EQ(f.journal,
+            (std::vector<std::string>{"a:created", "a:enabled", "a:started", "a:first frame", "a:first step"}));
   f.journal.clear();
 
   hidden->SetActive(true);

@@ -53,7 +53,9 @@ class GameHarness {
   }
   Console::Result Try(const std::string& line) { return GetConsole().ExecuteLine(line); }
   void Press(const std::string& object) { Cmd("press " + object); }
-  void Call(const std::string& targetOp, const std::string& arg = "") { Cmd("call " + targetOp + (arg.empty() ? "" : " " + arg)); }
+  void Call(const std::string& targetOp, const std::string& arg = "") {
+    Cmd("call " + targetOp + (arg.empty() ? "" : " " + arg));
+  }
   void Enter(const std::string& object, const std::string& trigger) { Cmd("enter " + object + " " + trigger); }
   void Leave(const std::string& object, const std::string& trigger) { Cmd("leave " + object + " " + trigger); }
 

@@ -363,19 +363,32 @@ bool SplitSteps(std::string_view rest, std::vector<PathStep>& steps, std::string
 }
 
 bool ObjectProperty(GameObject& o, const std::string& name, Value& out) {
-  if (name == "name") out = Value::Str(o.Name());
-  else if (name == "active" || name == "activeSelf") out = Value::Bool(o.ActiveSelf());
-  else if (name == "activeInHierarchy") out = Value::Bool(o.ActiveInHierarchy());
-  else if (name == "tag") out = Value::Str(o.Tag());
-  else if (name == "position" || name == "localPosition") out = ToValue(o.LocalPosition());
-  else if (name == "worldPosition") out = ToValue(o.WorldPosition());
-  else if (name == "scale" || name == "localScale") out = ToValue(o.LocalScale());
-  else if (name == "rotation" || name == "eulerAngles" || name == "localEulerAngles") out = ToValue(o.LocalRotation().EulerAngles());
-  else if (name == "worldRotation") out = ToValue(o.WorldRotation().EulerAngles());
-  else if (name == "childCount") out = Value::Int(static_cast<int64_t>(o.ChildCount()));
-  else if (name == "parent") out = Value::Object(o.Parent());
-  else if (name == "forward") out = ToValue(o.Forward());
-  else return false;
+  if (name == "name")
+    out = Value::Str(o.Name());
+  else if (name == "active" || name == "activeSelf")
+    out = Value::Bool(o.ActiveSelf());
+  else if (name == "activeInHierarchy")
+    out = Value::Bool(o.ActiveInHierarchy());
+  else if (name == "tag")
+    out = Value::Str(o.Tag());
+  else if (name == "position" || name == "localPosition")
+    out = ToValue(o.LocalPosition());
+  else if (name == "worldPosition")
+    out = ToValue(o.WorldPosition());
+  else if (name == "scale" || name == "localScale")
+    out = ToValue(o.LocalScale());
+  else if (name == "rotation" || name == "eulerAngles" || name == "localEulerAngles")
+    out = ToValue(o.LocalRotation().EulerAngles());
+  else if (name == "worldRotation")
+    out = ToValue(o.WorldRotation().EulerAngles());
+  else if (name == "childCount")
+    out = Value::Int(static_cast<int64_t>(o.ChildCount()));
+  else if (name == "parent")
+    out = Value::Object(o.Parent());
+  else if (name == "forward")
+    out = ToValue(o.Forward());
+  else
+    return false;
   return true;
 }
 
@@ -452,8 +465,10 @@ bool Console::ReadPath(std::string_view path, Value& out, std::string* error) {
     }
     if (s.kind == PathStep::Kind::Component) {
       GameObject* o = nullptr;
-      if (cur.GetKind() == Value::Kind::Object) o = cur.AsObject().Get();
-      else if (cur.GetKind() == Value::Kind::Component) o = &cur.AsComponent().GetBase()->Object();
+      if (cur.GetKind() == Value::Kind::Object)
+        o = cur.AsObject().Get();
+      else if (cur.GetKind() == Value::Kind::Component)
+        o = &cur.AsComponent().GetBase()->Object();
       if (o == nullptr) {
         if (error) *error = "':" + s.name + "' needs an object in " + where;
         return false;
@@ -588,8 +603,10 @@ bool Console::ReadPath(std::string_view path, Value& out, std::string* error) {
       }
       case Value::Kind::Material: {
         Material* m = cur.AsMaterial();
-        if (name == "color") cur = ToValue(m->color);
-        else if (name == "name") cur = Value::Str(m->name);
+        if (name == "color")
+          cur = ToValue(m->color);
+        else if (name == "name")
+          cur = Value::Str(m->name);
         else {
           if (error) *error = "a material has only .color and .name in " + where;
           return false;
@@ -629,7 +646,8 @@ bool Console::Matches(const Value& actual, const Value& expected) {
     case K::String: {
       const std::string& s = expected.AsString();
       switch (actual.GetKind()) {
-        case K::String: return actual.AsString() == s;
+        case K::String:
+          return actual.AsString() == s;
         case K::Vector: {
           std::vector<float> xs;
           if (!ParseFloats(s, xs) || xs.size() != actual.AsVector().size()) return false;
@@ -646,13 +664,18 @@ bool Console::Matches(const Value& actual, const Value& expected) {
           if (actual.GetKind() == K::Bool) return (s == "true") == actual.AsBool() && (s == "true" || s == "false");
           return false;
         }
-        case K::Object: return actual.AsObject() && actual.AsObject()->Name() == s;
-        case K::Component: return actual.AsComponent() && actual.AsComponent().GetBase()->Object().Name() == s;
-        case K::Material: return actual.AsMaterial() && actual.AsMaterial()->name == s;
-        default: return false;
+        case K::Object:
+          return actual.AsObject() && actual.AsObject()->Name() == s;
+        case K::Component:
+          return actual.AsComponent() && actual.AsComponent().GetBase()->Object().Name() == s;
+        case K::Material:
+          return actual.AsMaterial() && actual.AsMaterial()->name == s;
+        default:
+          return false;
       }
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -695,7 +718,9 @@ Console::Result Console::Call(std::string_view targetOp, const std::optional<Tok
         if (!parsed.IsNumber()) return Fail(opName + " needs a number, got " + arg->text);
         a = Value::Float(parsed.AsFloat());
         break;
-      case ArgKind::String: a = Value::Str(arg->text); break;
+      case ArgKind::String:
+        a = Value::Str(arg->text);
+        break;
       case ArgKind::Color: {
         std::vector<float> xs;
         if (!ParseFloats(arg->text, xs) || xs.size() < 3) return Fail(opName + " needs a colour like \"1 0 0 1\"");
@@ -703,7 +728,8 @@ Console::Result Console::Call(std::string_view targetOp, const std::optional<Tok
         a = Value::Vector(xs);
         break;
       }
-      case ArgKind::None: break;
+      case ArgKind::None:
+        break;
     }
   }
   Value r = op->invoke(*c, a);
@@ -718,8 +744,10 @@ Console::Result Console::Press(std::string_view object) {
     Value v;
     std::string error;
     if (!ReadPath(object, v, &error)) return Fail(error);
-    if (v.GetKind() == Value::Kind::Object) o = v.AsObject().Get();
-    else if (v.GetKind() == Value::Kind::Component && v.AsComponent()) o = &v.AsComponent().GetBase()->Object();
+    if (v.GetKind() == Value::Kind::Object)
+      o = v.AsObject().Get();
+    else if (v.GetKind() == Value::Kind::Component && v.AsComponent())
+      o = &v.AsComponent().GetBase()->Object();
   } else {
     o = ResolveObject(object[0] == '@' ? object.substr(1) : object);
   }
@@ -754,8 +782,9 @@ Console::Result Console::EnterOrLeave(std::string_view objectSpec, std::string_v
   std::string key = std::string(objectSpec) + "|" + std::string(triggerSpec);
   if (enter) {
     if (w.IsOverlapping(*o, *trig)) return Ok();
-    savedPoses_.erase(std::remove_if(savedPoses_.begin(), savedPoses_.end(), [&](const SavedPose& p) { return p.object == key; }),
-                      savedPoses_.end());
+    savedPoses_.erase(
+        std::remove_if(savedPoses_.begin(), savedPoses_.end(), [&](const SavedPose& p) { return p.object == key; }),
+        savedPoses_.end());
     savedPoses_.push_back({key, root.WorldPosition(), root.WorldRotation()});
     Vec3 offset = center - o->WorldPosition();
     root.SetWorldPosition(root.WorldPosition() + offset);
@@ -790,8 +819,8 @@ Console::Result Console::ExpectPath(std::string_view path, const Token& valueTok
   if (!ReadPath(path, actual, &error)) return Fail(error);
   ParseValue(valueTok, expected);
   if (Matches(actual, expected)) return Ok();
-  return Fail("expected " + std::string(path) + " = " + (valueTok.quoted ? "\"" + valueTok.text + "\"" : valueTok.text) +
-              ", got " + actual.ToString());
+  return Fail("expected " + std::string(path) + " = " +
+              (valueTok.quoted ? "\"" + valueTok.text + "\"" : valueTok.text) + ", got " + actual.ToString());
 }
 
 Console::Result Console::ExpectPref(const std::vector<Token>& t) {
@@ -799,12 +828,17 @@ Console::Result Console::ExpectPref(const std::vector<Token>& t) {
   const std::string& key = t[3].text;
   PrefStore& store = host_.Store();
   Value actual;
-  if (type == "int") actual = Value::Int(store.GetInt(key));
-  else if (type == "float") actual = Value::Float(store.GetFloat(key));
-  else actual = Value::Str(store.GetString(key));
+  if (type == "int")
+    actual = Value::Int(store.GetInt(key));
+  else if (type == "float")
+    actual = Value::Float(store.GetFloat(key));
+  else
+    actual = Value::Str(store.GetString(key));
   Value expected;
-  if (type == "string") expected = Value::Str(t[4].text);
-  else ParseValue(t[4], expected);
+  if (type == "string")
+    expected = Value::Str(t[4].text);
+  else
+    ParseValue(t[4], expected);
   if (Matches(actual, expected)) return Ok();
   std::string stored = store.Has(key) ? "" : " (the key was never written)";
   return Fail("expected pref " + type + " " + key + " = " + t[4].text + ", got " + actual.ToString() + stored);
@@ -940,7 +974,8 @@ Console::Result Console::Execute(const std::vector<Token>& t) {
         if (!arg) {
           size_t dot = t[2].text.rfind('.');
           std::string err;
-          Component* c = dot == std::string::npos ? nullptr : ResolveTarget(std::string_view(t[2].text).substr(0, dot), &err);
+          Component* c =
+              dot == std::string::npos ? nullptr : ResolveTarget(std::string_view(t[2].text).substr(0, dot), &err);
           const OperationInfo* op = c ? c->Type().FindOperation(t[2].text.substr(dot + 1)) : nullptr;
           if (op != nullptr && op->arg != ArgKind::None && c->Type().FindField(t[2].text.substr(dot + 1)) != nullptr) {
             return ExpectPath(t[2].text, t.back());
