@@ -11,7 +11,7 @@
 namespace g22::app {
 
 namespace {
-constexpr double kLead = 0.06;      // how far ahead of the clock the queue is filled
+constexpr double kLead = 0.06;       // how far ahead of the clock the queue is filled
 constexpr double kMaxQueued = 0.25;  // more than this queued (frames ran faster than real time): start over
 }  // namespace
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -23,21 +23,33 @@ namespace {
 // SDL keys to the input model's canonical names; keys not listed are passed by their lower-case SDL name.
 std::string KeyName(SDL_Keycode k) {
   switch (k) {
-    case SDLK_UP: return "up";
-    case SDLK_DOWN: return "down";
-    case SDLK_LEFT: return "left";
-    case SDLK_RIGHT: return "right";
-    case SDLK_SPACE: return "space";
+    case SDLK_UP:
+      return "up";
+    case SDLK_DOWN:
+      return "down";
+    case SDLK_LEFT:
+      return "left";
+    case SDLK_RIGHT:
+      return "right";
+    case SDLK_SPACE:
+      return "space";
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return "shift";
+    case SDLK_RSHIFT:
+      return "shift";
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return "ctrl";
-    case SDLK_ESCAPE: return "escape";
+    case SDLK_RCTRL:
+      return "ctrl";
+    case SDLK_ESCAPE:
+      return "escape";
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return "enter";
-    case SDLK_BACKSPACE: return "backspace";
-    case SDLK_TAB: return "tab";
-    default: break;
+    case SDLK_KP_ENTER:
+      return "enter";
+    case SDLK_BACKSPACE:
+      return "backspace";
+    case SDLK_TAB:
+      return "tab";
+    default:
+      break;
   }
   if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('a' + (k - SDLK_a)));
   if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, static_cast<char>('0' + (k - SDLK_0)));
@@ -47,7 +59,9 @@ std::string KeyName(SDL_Keycode k) {
   return n;
 }
 
-int MouseIndex(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1; }
+int MouseIndex(Uint8 b) {
+  return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1;
+}
 
 void InvokeController(World& world, const char* op) {
   if (auto* gc = world.GetInstanceByName("GameController")) gc->Invoke(op);
@@ -122,7 +136,8 @@ bool FrontEnd::Init(std::string* error) {
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
   audio_.Init();
   // Game controllers are optional: without the subsystem the keyboard and mouse still drive.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) std::fprintf(stderr, "no game controllers: %s\n", SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "no game controllers: %s\n", SDL_GetError());
   // `framestats reset` starts the frame statistics over, so a benchmark can time one part of a session.
   session_.GetConsole().AddCommand("framestats", 1, 1, [this](Console&, const std::vector<Token>& args) {
     Console::Result r;
@@ -210,8 +225,10 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (down && !e.key.repeat && k == SDLK_F12) {
         std::string err;
         std::string path = "garagem22-" + std::to_string(SDL_GetTicks()) + ".png";
-        if (Screenshot(path, &err)) consoleReply_ = "saved " + path;
-        else consoleReply_ = err;
+        if (Screenshot(path, &err))
+          consoleReply_ = "saved " + path;
+        else
+          consoleReply_ = err;
         std::fprintf(stderr, "%s\n", consoleReply_.c_str());
         return;
       }
@@ -269,14 +286,19 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (!driveInput) return;
       bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: in.SetKey("space", down); break;          // handbrake
+        case SDL_CONTROLLER_BUTTON_A:
+          in.SetKey("space", down);
+          break;  // handbrake
         case SDL_CONTROLLER_BUTTON_X:
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: in.SetKey("shift", down); break;  // nitrous
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+          in.SetKey("shift", down);
+          break;  // nitrous
         case SDL_CONTROLLER_BUTTON_START:
           in.SetKey("escape", down);
           if (down) InvokeController(world, "PauseGame");
           break;
-        default: break;
+        default:
+          break;
       }
       return;
     }
@@ -314,8 +336,10 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       // Fingers come in 0..1 of the window, y down.
       Vec3 p{e.tfinger.x * static_cast<float>(width_), (1.0f - e.tfinger.y) * static_cast<float>(height_), 0};
       auto id = static_cast<int64_t>(e.tfinger.fingerId);
-      if (e.type == SDL_FINGERMOTION) PointerMoved(id, p);
-      else PointerButton(id, p, e.type == SDL_FINGERDOWN);
+      if (e.type == SDL_FINGERMOTION)
+        PointerMoved(id, p);
+      else
+        PointerButton(id, p, e.type == SDL_FINGERDOWN);
       return;
     }
     default:

@@ -21,8 +21,9 @@ void BuildGallery(World& world) {
   ground.SetLocalScale({60, 0.1f, 40});
   ground.SetWorldPosition({0, -0.05f, 0});
 
-  const Color paints[] = {{0.8f, 0.1f, 0.1f, 1}, {0.1f, 0.3f, 0.8f, 1}, {0.95f, 0.8f, 0.1f, 1}, {0.1f, 0.6f, 0.25f, 1},
-                          {0.9f, 0.9f, 0.9f, 1}, {0.15f, 0.15f, 0.15f, 1}, {0.9f, 0.45f, 0.1f, 1}};
+  const Color paints[] = {{0.8f, 0.1f, 0.1f, 1},  {0.1f, 0.3f, 0.8f, 1}, {0.95f, 0.8f, 0.1f, 1},
+                          {0.1f, 0.6f, 0.25f, 1}, {0.9f, 0.9f, 0.9f, 1}, {0.15f, 0.15f, 0.15f, 1},
+                          {0.9f, 0.45f, 0.1f, 1}};
   const auto& keys = CarKeys();
   for (size_t i = 0; i < keys.size(); ++i) {
     int col = static_cast<int>(i % 6), row = static_cast<int>(i / 6);

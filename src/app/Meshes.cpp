@@ -52,15 +52,27 @@ class Builder {
     Quad(v[3], v[0], v[4], v[7], col, paint, c);
   }
   void Box(Vec3 mn, Vec3 mx, Rgb col, float paint) {
-    Hex({Vec3{mn.x, mn.y, mn.z}, {mx.x, mn.y, mn.z}, {mx.x, mn.y, mx.z}, {mn.x, mn.y, mx.z},
-         {mn.x, mx.y, mn.z}, {mx.x, mx.y, mn.z}, {mx.x, mx.y, mx.z}, {mn.x, mx.y, mx.z}},
+    Hex({Vec3{mn.x, mn.y, mn.z},
+         {mx.x, mn.y, mn.z},
+         {mx.x, mn.y, mx.z},
+         {mn.x, mn.y, mx.z},
+         {mn.x, mx.y, mn.z},
+         {mx.x, mx.y, mn.z},
+         {mx.x, mx.y, mx.z},
+         {mn.x, mx.y, mx.z}},
         col, paint);
   }
   // A slab between two z stations, each with its own bottom/top height and half widths (bottom, top).
   void Section(float z0, float y0b, float y0t, float w0b, float w0t, float z1, float y1b, float y1t, float w1b,
                float w1t, Rgb col, float paint) {
-    Hex({Vec3{-w0b, y0b, z0}, {w0b, y0b, z0}, {w1b, y1b, z1}, {-w1b, y1b, z1}, {-w0t, y0t, z0}, {w0t, y0t, z0},
-         {w1t, y1t, z1}, {-w1t, y1t, z1}},
+    Hex({Vec3{-w0b, y0b, z0},
+         {w0b, y0b, z0},
+         {w1b, y1b, z1},
+         {-w1b, y1b, z1},
+         {-w0t, y0t, z0},
+         {w0t, y0t, z0},
+         {w1t, y1t, z1},
+         {-w1t, y1t, z1}},
         col, paint);
   }
   // A ring or disc about the x axis: between radii r0..r1 at x, facing along x.
@@ -235,7 +247,8 @@ const std::vector<CarShape>& Shapes() {
       {"brasilia", 4.00f, 0.80f, 0.30f, 0.86f, 0.10f, 0.06f, 1.43f, 0.42f, -0.90f, 0.40f, 0.05f, CarShape::Estate},
       {"camaro", 4.90f, 0.95f, 0.26f, 0.80f, 0.06f, 0.02f, 1.25f, 0.12f, -0.45f, 0.60f, 0.55f, CarShape::Muscle},
       {"maverick", 4.70f, 0.90f, 0.26f, 0.80f, 0.05f, 0.02f, 1.28f, 0.18f, -0.25f, 0.55f, 1.25f, CarShape::Muscle},
-      {"unoescada", 3.65f, 0.78f, 0.30f, 0.86f, 0.08f, 0.03f, 1.45f, 0.45f, -0.85f, 0.42f, 0.05f, CarShape::Hatch, true},
+      {"unoescada", 3.65f, 0.78f, 0.30f, 0.86f, 0.08f, 0.03f, 1.45f, 0.45f, -0.85f, 0.42f, 0.05f, CarShape::Hatch,
+       true},
   };
   return kShapes;
 }
@@ -248,11 +261,12 @@ MeshData Car(const CarShape& s) {
   float inset = 0.06f;
   if (s.kind == CarShape::Beetle) {
     // Round nose and tail: the lower body falls away at both ends, with fenders over the wheels.
-    b.Section(-hl, s.sill + 0.12f, beltR, w - 0.18f, w - 0.25f, -hl * 0.55f, s.sill, s.belt - 0.05f, w - 0.05f, w - 0.08f,
-              kPaint, 1);
-    b.Section(-hl * 0.55f, s.sill, s.belt - 0.05f, w - 0.05f, w - 0.08f, hl * 0.45f, s.sill, s.belt, w - 0.05f, w - 0.08f,
-              kPaint, 1);
-    b.Section(hl * 0.45f, s.sill, s.belt, w - 0.05f, w - 0.08f, hl, s.sill + 0.15f, beltF, w - 0.2f, w - 0.3f, kPaint, 1);
+    b.Section(-hl, s.sill + 0.12f, beltR, w - 0.18f, w - 0.25f, -hl * 0.55f, s.sill, s.belt - 0.05f, w - 0.05f,
+              w - 0.08f, kPaint, 1);
+    b.Section(-hl * 0.55f, s.sill, s.belt - 0.05f, w - 0.05f, w - 0.08f, hl * 0.45f, s.sill, s.belt, w - 0.05f,
+              w - 0.08f, kPaint, 1);
+    b.Section(hl * 0.45f, s.sill, s.belt, w - 0.05f, w - 0.08f, hl, s.sill + 0.15f, beltF, w - 0.2f, w - 0.3f, kPaint,
+              1);
     for (float fz : {hl * 0.62f, -hl * 0.62f}) {
       b.Box({-w, s.sill + 0.15f, fz - 0.42f}, {w, s.belt - 0.12f, fz + 0.42f}, kPaint, 1);
     }
@@ -282,12 +296,18 @@ MeshData Car(const CarShape& s) {
     // The greenhouse: glass sides leaning in, a painted roof slab on top.
     float yTop = s.roof - 0.05f;
     float zTopF = zs - s.frontRake, zTopR = cabinRoofRear;
-    if (s.kind == CarShape::Estate || s.kind == CarShape::Van || s.kind == CarShape::Hatch) zTopR = std::max(zr + s.rearRake, -hl + 0.05f);
+    if (s.kind == CarShape::Estate || s.kind == CarShape::Van || s.kind == CarShape::Hatch)
+      zTopR = std::max(zr + s.rearRake, -hl + 0.05f);
     if (s.kind == CarShape::Van) zTopF = zs - 0.1f;
     b.Section(cabinRear, s.belt, yTop, w - inset, w - 0.14f, zs, s.belt, yTop, w - inset, w - 0.14f, kGlass, 0);
-    b.Hex({Vec3{-(w - 0.14f), yTop, cabinRear}, {w - 0.14f, yTop, cabinRear}, {w - 0.14f, yTop, zs},
-           {-(w - 0.14f), yTop, zs}, {-(w - 0.15f), yTop + 0.05f, zTopR}, {w - 0.15f, yTop + 0.05f, zTopR},
-           {w - 0.15f, yTop + 0.05f, zTopF}, {-(w - 0.15f), yTop + 0.05f, zTopF}},
+    b.Hex({Vec3{-(w - 0.14f), yTop, cabinRear},
+           {w - 0.14f, yTop, cabinRear},
+           {w - 0.14f, yTop, zs},
+           {-(w - 0.14f), yTop, zs},
+           {-(w - 0.15f), yTop + 0.05f, zTopR},
+           {w - 0.15f, yTop + 0.05f, zTopR},
+           {w - 0.15f, yTop + 0.05f, zTopF},
+           {-(w - 0.15f), yTop + 0.05f, zTopF}},
           kPaint, 1);
     // Pillars between the windows, so the glass reads as windows.
     float midZ = (zs + cabinRear) * 0.5f;
@@ -299,16 +319,19 @@ MeshData Car(const CarShape& s) {
       b.Box({-0.12f, s.belt - 0.3f, hl + 0.02f}, {0.12f, s.belt - 0.06f, hl + 0.035f}, kChrome, 0);
     }
     if (s.kind == CarShape::Muscle) {
-      b.Box({-0.28f, s.belt - 0.02f, zs + 0.4f}, {0.28f, s.belt + 0.07f, hl - 0.6f}, kTrim, 0);  // hood scoop
+      b.Box({-0.28f, s.belt - 0.02f, zs + 0.4f}, {0.28f, s.belt + 0.07f, hl - 0.6f}, kTrim, 0);    // hood scoop
       b.Box({-w + 0.05f, beltR, -hl + 0.05f}, {w - 0.05f, beltR + 0.06f, -hl + 0.25f}, kTrim, 0);  // lip spoiler
-      b.Box({-0.12f, s.belt - 0.005f, -hl}, {0.12f, s.belt + 0.002f, hl}, kWhite, 0);               // racing stripe
+      b.Box({-0.12f, s.belt - 0.005f, -hl}, {0.12f, s.belt + 0.002f, hl}, kWhite, 0);              // racing stripe
     }
     if (s.ladder) {
       float y = s.roof + 0.08f;
-      for (float sx : {-0.42f, 0.42f}) b.Box({sx - 0.025f, y, zr - 0.1f}, {sx + 0.025f, y + 0.04f, zs + 0.1f}, kChrome, 0);
-      for (float z = zr; z <= zs + 0.01f; z += (zs - zr) / 6) b.Box({-0.42f, y, z - 0.02f}, {0.42f, y + 0.03f, z + 0.02f}, kChrome, 0);
+      for (float sx : {-0.42f, 0.42f})
+        b.Box({sx - 0.025f, y, zr - 0.1f}, {sx + 0.025f, y + 0.04f, zs + 0.1f}, kChrome, 0);
+      for (float z = zr; z <= zs + 0.01f; z += (zs - zr) / 6)
+        b.Box({-0.42f, y, z - 0.02f}, {0.42f, y + 0.03f, z + 0.02f}, kChrome, 0);
       for (float sx : {-0.4f, 0.4f})
-        for (float z : {zr + 0.1f, zs - 0.1f}) b.Box({sx - 0.02f, s.roof - 0.02f, z - 0.02f}, {sx + 0.02f, y, z + 0.02f}, kTrim, 0);
+        for (float z : {zr + 0.1f, zs - 0.1f})
+          b.Box({sx - 0.02f, s.roof - 0.02f, z - 0.02f}, {sx + 0.02f, y, z + 0.02f}, kTrim, 0);
     }
   }
   // Bumpers, lamps and the dark wheel arches.

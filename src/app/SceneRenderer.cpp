@@ -223,7 +223,8 @@ int SceneRenderer::Draw(World& world, int width, int height) {
         haveLight = true;
       }
     }
-    if (auto* car = o->GetComponent<VehicleController>(); car && car->IsEnabled()) AddExhaust(*o, *car, world.GameTime());
+    if (auto* car = o->GetComponent<VehicleController>(); car && car->IsEnabled())
+      AddExhaust(*o, *car, world.GameTime());
     auto* mr = o->GetComponent<MeshRenderer>();
     if (mr == nullptr || !mr->visible || !mr->IsEnabled()) continue;
     Vec3 pos = o->WorldPosition(), scale = o->LossyScale();

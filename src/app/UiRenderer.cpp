@@ -125,10 +125,10 @@ SpriteLook LookOf(const std::string& sprite) {
     SpriteLook look;
   };
   static const Entry kLooks[] = {
-      {"card_red", {{0.72f, 0.16f, 0.16f, 1}, nullptr}},     {"card_blue", {{0.16f, 0.3f, 0.66f, 1}, nullptr}},
-      {"card_green", {{0.14f, 0.52f, 0.24f, 1}, nullptr}},   {"icon_money", {{0.15f, 0.6f, 0.25f, 1}, "$"}},
-      {"icon_nomoney", {{0.75f, 0.15f, 0.15f, 1}, "$"}},     {"icon_parts", {{0.85f, 0.5f, 0.1f, 1}, "+"}},
-      {"icon_brush", {{0.6f, 0.25f, 0.75f, 1}, "~"}},        {"icon_cars", {{0.15f, 0.4f, 0.8f, 1}, "\xC2\xBB"}},
+      {"card_red", {{0.72f, 0.16f, 0.16f, 1}, nullptr}},   {"card_blue", {{0.16f, 0.3f, 0.66f, 1}, nullptr}},
+      {"card_green", {{0.14f, 0.52f, 0.24f, 1}, nullptr}}, {"icon_money", {{0.15f, 0.6f, 0.25f, 1}, "$"}},
+      {"icon_nomoney", {{0.75f, 0.15f, 0.15f, 1}, "$"}},   {"icon_parts", {{0.85f, 0.5f, 0.1f, 1}, "+"}},
+      {"icon_brush", {{0.6f, 0.25f, 0.75f, 1}, "~"}},      {"icon_cars", {{0.15f, 0.4f, 0.8f, 1}, "\xC2\xBB"}},
   };
   for (const Entry& e : kLooks)
     if (sprite == e.name) return e.look;
@@ -266,8 +266,12 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
     float scale = std::min(width / canvas->referenceWidth, height / canvas->referenceHeight);
     Xform root{scale, scale, (width - canvas->referenceWidth * scale) * 0.5f,
                (height - canvas->referenceHeight * scale) * 0.5f};
-    Element rootEl{&canvas->Object(), root.tx, root.ty, root.tx + canvas->referenceWidth * scale,
-                   root.ty + canvas->referenceHeight * scale, Color::White()};
+    Element rootEl{&canvas->Object(),
+                   root.tx,
+                   root.ty,
+                   root.tx + canvas->referenceWidth * scale,
+                   root.ty + canvas->referenceHeight * scale,
+                   Color::White()};
     // Depth first in child order, so later siblings land on top.
     auto walk = [&](auto& self, GameObject* o, const Xform& parentX, const Element& parentEl) -> void {
       if (!o->ActiveSelf()) return;
@@ -303,7 +307,8 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
         el.y0 = std::min(ay, by);
         el.y1 = std::max(ay, by);
       }
-      if (auto* btn = o->GetComponent<Button>()) el.tint = Mul(el.tint, btn->interactable ? btn->normalColor : btn->disabledColor);
+      if (auto* btn = o->GetComponent<Button>())
+        el.tint = Mul(el.tint, btn->interactable ? btn->normalColor : btn->disabledColor);
       if (o != &canvas->Object()) out.push_back(el);
       for (GameObject* c : o->Children()) self(self, c, x, el);
     };
@@ -351,21 +356,29 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
   verts_.insert(verts_.end(), {a, b, d, a, d, e});
 }
 
-const FontAtlas& UiRenderer::PickFont(float px, bool bold) const {
-  return fonts_[(bold ? 2 : 0) + (px > 30 ? 1 : 0)];
-}
+const FontAtlas& UiRenderer::PickFont(float px, bool bold) const { return fonts_[(bold ? 2 : 0) + (px > 30 ? 1 : 0)]; }
 
 namespace {
 // Typographic marks outside the atlas drawn as their plain look-alikes.
 uint32_t AtlasCode(uint32_t cp) {
   if (cp >= 32 && cp < 256) return cp;
   switch (cp) {
-    case 0x2013: case 0x2014: case 0x2212: return '-';
-    case 0x2018: case 0x2019: return '\'';
-    case 0x201C: case 0x201D: return '"';
-    case 0x2022: return 0xB7;
-    case 0x2026: return '.';
-    default: return '?';
+    case 0x2013:
+    case 0x2014:
+    case 0x2212:
+      return '-';
+    case 0x2018:
+    case 0x2019:
+      return '\'';
+    case 0x201C:
+    case 0x201D:
+      return '"';
+    case 0x2022:
+      return 0xB7;
+    case 0x2026:
+      return '.';
+    default:
+      return '?';
   }
 }
 }  // namespace
@@ -487,11 +500,12 @@ void UiRenderer::Draw(World& world, int width, int height) {
       }
     }
     if (auto* t = o->GetComponent<g22::Text>(); t && t->IsEnabled()) {
-      float unitsToPx = (el.x1 - el.x0) / std::max(1e-3f, o->GetComponent<UiRect>() ? o->GetComponent<UiRect>()->CanvasBox().w : 1.0f);
+      float unitsToPx = (el.x1 - el.x0) /
+                        std::max(1e-3f, o->GetComponent<UiRect>() ? o->GetComponent<UiRect>()->CanvasBox().w : 1.0f);
       Color c = Mul(t->color, el.tint);
       if (c.a > 0.001f)
-        Text(t->text, el.x0, el.y0, el.x1, el.y1, static_cast<float>(t->fontSize) * unitsToPx, static_cast<int>(t->align),
-             t->bold, c);
+        Text(t->text, el.x0, el.y0, el.x1, el.y1, static_cast<float>(t->fontSize) * unitsToPx,
+             static_cast<int>(t->align), t->bold, c);
     }
   }
   Flush();
@@ -529,7 +543,8 @@ UiRenderer::Hit UiRenderer::HitTest(World& world, Vec3 pixel, int width, int hei
     if (!target) continue;
     bool filtered = false;
     for (Component* c : o->Components()) {
-      if (auto* f = dynamic_cast<HitTestFilter*>(c); f && c->IsEnabled() && !f->IsRaycastLocationValid(pixel)) filtered = true;
+      if (auto* f = dynamic_cast<HitTestFilter*>(c); f && c->IsEnabled() && !f->IsRaycastLocationValid(pixel))
+        filtered = true;
     }
     if (filtered) continue;
     hit.blocked = true;

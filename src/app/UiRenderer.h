@@ -16,13 +16,13 @@ class GameObject;
 class Button;
 class InputField;
 struct Texture;
-}
+}  // namespace g22
 
 namespace g22::app {
 
 // Latin-1 glyphs baked from a TrueType file at one pixel size.
 struct Glyph {
-  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // in the atlas
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;    // in the atlas
   float xoff = 0, yoff = 0, w = 0, h = 0;  // pixels at the baked size, y down from the baseline
   float advance = 0;
 };

@@ -57,10 +57,14 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> sets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--headless") headless = true;
-    else if (a == "--gallery") gallery = true;
-    else if (a == "--script" && i + 1 < argc) script = argv[++i];
-    else if (a == "--data-dir" && i + 1 < argc) dataDir = argv[++i];
+    if (a == "--headless")
+      headless = true;
+    else if (a == "--gallery")
+      gallery = true;
+    else if (a == "--script" && i + 1 < argc)
+      script = argv[++i];
+    else if (a == "--data-dir" && i + 1 < argc)
+      dataDir = argv[++i];
     else if (a == "--set" && i + 1 < argc) {
       std::string kv = argv[++i];
       size_t eq = kv.find('=');
@@ -152,9 +156,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (!script.empty()) {
     // Each frame the script runs is also drawn, so the player's view can be checked by eye or by screenshot.
-    session.afterFrame = [&front](g22::World&) {
-      front.ScriptFrame();
-    };
+    session.afterFrame = [&front](g22::World&) { front.ScriptFrame(); };
     std::string report;
     rc = session.GetConsole().RunScript(text, script, &report);
     session.afterFrame = nullptr;

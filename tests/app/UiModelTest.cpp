@@ -22,12 +22,14 @@ TEST(Utf8, DecodesPortugueseAndReplacesBadBytes) {
       {"Você", {'V', 'o', 'c', 0xEA}},
       {"INVÁLIDO", {'I', 'N', 'V', 0xC1, 'L', 'I', 'D', 'O'}},
       {"ã é", {0xE3, ' ', 0xE9}},
-      {"\xE2\x80\x94", {0x2014}},               // three bytes
-      {"\xF0\x9F\x9A\x97", {0x1F697}},          // four bytes
-      {"a\xC3", {'a', 0xFFFD}},                 // cut off at the end
-      {"\xC3" "a", {0xFFFD, 'a'}},              // lead byte without its continuation
-      {"\xC0\xAF", {0xFFFD}},                   // overlong '/'
-      {"\x80x", {0xFFFD, 'x'}},                 // stray continuation byte
+      {"\xE2\x80\x94", {0x2014}},       // three bytes
+      {"\xF0\x9F\x9A\x97", {0x1F697}},  // four bytes
+      {"a\xC3", {'a', 0xFFFD}},         // cut off at the end
+      {"\xC3"
+       "a",
+       {0xFFFD, 'a'}},           // lead byte without its continuation
+      {"\xC0\xAF", {0xFFFD}},    // overlong '/'
+      {"\x80x", {0xFFFD, 'x'}},  // stray continuation byte
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.text), c.expected) << c.text;
 }
