@@ -135,8 +135,8 @@ GameRun RunGame(const std::string& game, const std::string& script, const std::v
   fs::path data = fs::temp_directory_path() / ("g22-bench-" + std::to_string(getpid()));
   fs::remove_all(data);
   fs::create_directories(data);
-  Child c = Spawn(Offline({game, "--script", script, "--data-dir", data.string(), "--set", "r_vsync=0"}), env,
-                  true, cores);
+  Child c =
+      Spawn(Offline({game, "--script", script, "--data-dir", data.string(), "--set", "r_vsync=0"}), env, true, cores);
   std::string err, line;
   char buf[4096];
   for (;;) {
@@ -160,28 +160,36 @@ GameRun RunGame(const std::string& game, const std::string& script, const std::v
   return r;
 }
 
-// The mean grey level of the X screen and a digest of its pixels, from one `import` screenshot.
-std::optional<std::pair<double, size_t>> GrabScreen(const std::string& display, const cpu_set_t* cores) {
-  std::string cmd = "DISPLAY=" + display + " import -window root -depth 8 gray:- 2>/dev/null";
+// The X screen in grey, every 4th pixel of every 4th row, from one `import` screenshot.
+std::vector<unsigned char> GrabScreen(const std::string& display, const cpu_set_t* cores) {
+  std::string cmd = "DISPLAY=" + display +
+                    " import -window root miff:- 2>/dev/null | convert - -sample 25% -depth 8 gray:- 2>/dev/null";
   cpu_set_t saved;
   sched_getaffinity(0, sizeof saved, &saved);
   if (cores != nullptr) sched_setaffinity(0, sizeof(cpu_set_t), cores);
   FILE* p = popen(cmd.c_str(), "r");
   if (cores != nullptr) sched_setaffinity(0, sizeof(cpu_set_t), &saved);
-  if (p == nullptr) return std::nullopt;
   std::vector<unsigned char> px;
+  if (p == nullptr) return px;
   unsigned char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) px.insert(px.end(), buf, buf + n);
   pclose(p);
-  if (px.empty()) return std::nullopt;
+  return px;
+}
+
+double MeanLevel(const std::vector<unsigned char>& px) {
   double sum = 0;
-  size_t hash = 1469598103934665603ull;
-  for (unsigned char v : px) {
-    sum += v;
-    hash = (hash ^ v) * 1099511628211ull;
-  }
-  return std::make_pair(sum / (255.0 * static_cast<double>(px.size())), hash);
+  for (unsigned char v : px) sum += v;
+  return px.empty() ? 0 : sum / (255.0 * static_cast<double>(px.size()));
+}
+
+// The share of pixels that differ noticeably between two screenshots.
+double Changed(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a.size() != b.size() || a.empty()) return 1;
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > 24;
+  return static_cast<double>(n) / static_cast<double>(a.size());
 }
 
 struct PeerRun {
@@ -201,8 +209,7 @@ PeerRun RunPeer(const std::string& peer, const std::string& home, const std::str
   e.push_back("XDG_DATA_HOME=" + home + "/.local/share");
   e.push_back("XDG_CACHE_HOME=" + home + "/.cache");
   Child c = Spawn(Offline({peer}), e, false, cores);
-  bool haveLast = false;
-  size_t lastHash = 0;
+  std::vector<unsigned char> last;
   double lastAt = -1;
   int still = 0;
   while (Ms(Clock::now() - c.started) < timeoutS * 1000) {
@@ -211,11 +218,11 @@ PeerRun RunPeer(const std::string& peer, const std::string& home, const std::str
       break;
     }
     double at = Ms(Clock::now() - c.started);
-    auto shot = GrabScreen(display, watcherCores);
-    if (shot && shot->first > 0.05) {
-      if (haveLast && lastHash == shot->second) {
-        // The same drawn picture for a whole second: the menu is up, and was since that picture first showed.
-        // (The loading screen holds still for a moment between its steps.)
+    std::vector<unsigned char> shot = GrabScreen(display, watcherCores);
+    if (MeanLevel(shot) > 0.05) {
+      // Nearly the same drawn picture for a whole second (a small animated icon may move): the menu is up, and
+      // was since that picture first showed. The loading screen holds still only for moments between steps.
+      if (Changed(shot, last) < 0.01) {
         ++still;
         if (at - lastAt >= 1000 && still >= 3) {
           r.menuMs = lastAt;
@@ -227,11 +234,10 @@ PeerRun RunPeer(const std::string& peer, const std::string& home, const std::str
       } else {
         still = 0;
         lastAt = at;
+        last = std::move(shot);
       }
-      lastHash = shot->second;
-      haveLast = true;
     } else {
-      haveLast = false;
+      last.clear();
       still = 0;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -293,8 +299,10 @@ std::string WriteScript(const fs::path& dir, const std::string& name, const std:
 
 void Row(const char* what, double ours, double peer, const char* unit, double goal, const char* goalText) {
   std::printf("%-34s %9.1f %-4s", what, ours, unit);
-  if (peer > 0) std::printf("  peer %9.1f %-4s  ratio %.3f", peer, unit, ours / peer);
-  else std::printf("  peer %9s %-4s  ratio   n/a", "n/a", unit);
+  if (peer > 0)
+    std::printf("  peer %9.1f %-4s  ratio %.3f", peer, unit, ours / peer);
+  else
+    std::printf("  peer %9s %-4s  ratio   n/a", "n/a", unit);
   std::printf("   goal %s%s\n", goalText, goal > 0 ? (ours <= goal ? " (met)" : " (not met)") : "");
 }
 
@@ -306,10 +314,14 @@ int main(int argc, char** argv) {
   bool withPeer = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--game" && i + 1 < argc) game = argv[++i];
-    else if (a == "--peer" && i + 1 < argc) peer = argv[++i];
-    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--no-peer") withPeer = false;
+    if (a == "--game" && i + 1 < argc)
+      game = argv[++i];
+    else if (a == "--peer" && i + 1 < argc)
+      peer = argv[++i];
+    else if (a == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--no-peer")
+      withPeer = false;
     else {
       std::fprintf(stderr, "usage: %s [--game PATH] [--peer PATH] [--runs N] [--no-peer]\n", argv[0]);
       return 2;
@@ -355,17 +367,18 @@ int main(int argc, char** argv) {
   }
   // The programs' output is read as it comes; ours goes out as soon as it is known.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const std::vector<std::string> env = {"DISPLAY=" + x.display, "LP_NUM_THREADS=2", "SDL_AUDIODRIVER=dummy",
-                                        "G22_FRAME_STATS=1", "LIBGL_ALWAYS_SOFTWARE=1", "GALLIUM_DRIVER=llvmpipe"};
+  const std::vector<std::string> env = {"DISPLAY=" + x.display, "LP_NUM_THREADS=2",        "SDL_AUDIODRIVER=dummy",
+                                        "G22_FRAME_STATS=1",    "LIBGL_ALWAYS_SOFTWARE=1", "GALLIUM_DRIVER=llvmpipe"};
   fs::path dir = fs::temp_directory_path() / ("g22-bench-scripts-" + std::to_string(getpid()));
   fs::create_directories(dir);
   // The garage as a new player sees it, its frames counted after the first second.
   std::string garage = WriteScript(dir, "garage.g22", "run 1\nframestats reset\nrun 4\n");
   // Out on the street, into the race zone, accepted; frames counted from the start signal on, driving.
-  std::string race = WriteScript(dir, "race.g22",
-                                 "run 1\ncall GameController.ButtonExitGarage\nrun 0.5\nenter gol tag:zona_racha\n"
-                                 "call StartRaceScript.IWannaRacha\nuntil StartRaceScript.counterText.text \"Já !\" 15\n"
-                                 "key w down\nframestats reset\nrun 5\n");
+  std::string race =
+      WriteScript(dir, "race.g22",
+                  "run 1\ncall GameController.ButtonExitGarage\nrun 0.5\nenter gol tag:zona_racha\n"
+                  "call StartRaceScript.IWannaRacha\nuntil StartRaceScript.counterText.text \"Já !\" 15\n"
+                  "key w down\nframestats reset\nrun 5\n");
 
   std::printf("bench_startup: 1280x720 on Mesa llvmpipe, 2 cores (");
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
@@ -429,9 +442,10 @@ int main(int argc, char** argv) {
   list("garage frame CPU ms", garageCpu);
   list("race frame CPU ms", raceCpu);
   if (withPeer) {
-    std::printf("peer: %s (main menu detected from screenshots: drawn, then unchanged for a second; its frames are not\n"
-                "counted, so only its start and memory are compared)\n",
-                peer.c_str());
+    std::printf(
+        "peer: %s (main menu detected from screenshots: drawn, then unchanged for a second; its frames are not\n"
+        "counted, so only its start and memory are compared)\n",
+        peer.c_str());
   }
   return 0;
 }
