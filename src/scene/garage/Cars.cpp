@@ -115,6 +115,11 @@ GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stoc
   box.solid = true;
   auto& vehicle = car.AddComponent<VehicleController>();
   vehicle.driver = driver;
+  // The stock engine is the tuning's level 0, so a car whose first load was spent while another car was current
+  // (shown and hidden again within the load's delay) still drives and reads as a stock car.
+  vehicle.maxSpeed = info.speedFactor * 150.0f;
+  vehicle.engineTorque = 2000.0f;
+  vehicle.useExhaustFlames = false;
   vehicle.totalGears = stock.gears;
   vehicle.clutchInertia = stock.clutchInertia;
   vehicle.gearShiftingDelay = stock.shiftDelay;
