@@ -35,8 +35,9 @@ void BuildUiSkeleton(World& w) {
 
   // The street: driving controls, the pause button, the garage entrance button, the game-type row.
   GameObject& hud = Fill(w, &canvas, "HUD");
-  Fill(w, &hud, "uIControllers");
-  Rect(w, &hud, "GarageButtons", {0.3f, 0.85f, 0}, {0.7f, 0.98f, 0});
+  GameObject& controls = Fill(w, &hud, "uIControllers");
+  // The street's own row (game type): it lives with the driving controls, so the garage never shows it.
+  Rect(w, &controls, "GarageButtons", {0.3f, 0.85f, 0}, {0.7f, 0.98f, 0});
   Rect(w, &hud, "startTypeMenu", {0.3f, 0.3f, 0}, {0.7f, 0.8f, 0});
 
   GameObject& pause = Fill(w, &canvas, "pauseMenu");
