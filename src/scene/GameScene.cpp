@@ -37,7 +37,7 @@ void BuildUiSkeleton(World& w) {
   GameObject& hud = Fill(w, &canvas, "HUD");
   GameObject& controls = Fill(w, &hud, "uIControllers");
   // The street's own row (game type): it lives with the driving controls, so the garage never shows it.
-  Rect(w, &controls, "GarageButtons", {0.3f, 0.85f, 0}, {0.7f, 0.98f, 0});
+  Rect(w, &controls, "GarageButtons", {0.3f, 0.79f, 0}, {0.7f, 0.91f, 0});
   Rect(w, &hud, "startTypeMenu", {0.3f, 0.3f, 0}, {0.7f, 0.8f, 0});
 
   GameObject& pause = Fill(w, &canvas, "pauseMenu");

@@ -92,13 +92,13 @@ void BuildGarageMenus(World& w, GameController& game, SFXScript& sfx) {
   back.SetActive(false);
 
   GameObject& main = Need(w, "showMainMenu");
-  SoundButton(w, &main, "buttonShowCarsPanel", "CONCESSIONÁRIA", {0, 180, 0}, {520, 110, 0}, game, "ShowCarsPanel",
+  SoundButton(w, &main, "buttonShowCarsPanel", "CONCESSIONÁRIA", {-640, 180, 0}, {520, 110, 0}, game, "ShowCarsPanel",
               sfx);
-  SoundButton(w, &main, "buttonShowMecanicaPanel", "MECÂNICA", {0, 40, 0}, {520, 110, 0}, game, "ShowMecanicaPanel",
+  SoundButton(w, &main, "buttonShowMecanicaPanel", "MECÂNICA", {-640, 40, 0}, {520, 110, 0}, game, "ShowMecanicaPanel",
               sfx);
-  SoundButton(w, &main, "buttonShowPinturaPanel", "PINTURA", {0, -100, 0}, {520, 110, 0}, game, "ShowPinturaPanel",
+  SoundButton(w, &main, "buttonShowPinturaPanel", "PINTURA", {-640, -100, 0}, {520, 110, 0}, game, "ShowPinturaPanel",
               sfx);
-  SoundButton(w, &main, "ButtonExitGarage", "SAIR DA GARAGEM", {0, -240, 0}, {520, 110, 0}, game, "ButtonExitGarage",
+  SoundButton(w, &main, "ButtonExitGarage", "SAIR DA GARAGEM", {-640, -240, 0}, {520, 110, 0}, game, "ButtonExitGarage",
               sfx, "StartGame");
 
   struct Tuning {

@@ -32,8 +32,8 @@ const Color kYellow{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f};
 void BuildDealership(World& w, BuyPartScript& wallet) {
   GameObject& panel = Need(w, "showCarsPanel");
 
-  GameObject& walletBox = Rect(w, &panel, "bankRemainingCash", {0.02f, 0.88f, 0}, {0.3f, 0.98f, 0});
-  wallet.bankRemainingCash = &AddText(walletBox, "", 44, kYellow, TextAlign::Left);
+  GameObject& walletBox = Rect(w, &panel, "bankRemainingCash", {0.4f, 0.9f, 0}, {0.6f, 0.98f, 0});
+  wallet.bankRemainingCash = &AddText(walletBox, "", 44, kYellow, TextAlign::Center);
 
   GameObject& carousel = Box(w, &panel, "carSelection", {0, -250, 0}, {760, 180, 0});
   auto& cars = carousel.AddComponent<ButtonSelectionCar>();
