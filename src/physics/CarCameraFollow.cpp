@@ -29,6 +29,10 @@ void CarCameraFollow::Place(float blend) {
   forward.y = 0;
   forward = forward.Length() > 1e-3f ? forward.Normalized() : Vec3::Forward();
   Vec3 base = target.WorldPosition();
+  // A car put somewhere else (the race grid, a new car) gets the camera at once, not after a long glide.
+  if (!hasTarget_ || (base - lastTarget_).Length() > 15.0f) blend = 1.0f;
+  lastTarget_ = base;
+  hasTarget_ = true;
   Vec3 wanted = base - forward * distance + Vec3{0, height, 0};
   GameObject& self = Object();
   self.SetWorldPosition(Lerp(self.WorldPosition(), wanted, blend));

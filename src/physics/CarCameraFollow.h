@@ -18,6 +18,8 @@ class CarCameraFollow : public Component {
 
  private:
   void Place(float blend);
+  Vec3 lastTarget_;
+  bool hasTarget_ = false;
 };
 
 }  // namespace g22
