@@ -17,6 +17,7 @@ void Animator::Play(const std::string& name) {
   }
   state = name;
   stateStartTime = GetWorld().RealTime();
+  Changed();
 }
 
 bool Animator::GetBool(const std::string& name) const {

@@ -17,6 +17,16 @@ void Show(const ObjectRef& o, bool shown) {
 
 }  // namespace
 
+void PopUpOverlayAnimation::Awake() {
+  // The cards follow the state machine at once, so a card's buttons can be pressed right after it opens.
+  if (Animator* a = Object().GetComponent<Animator>()) {
+    Ref<PopUpOverlayAnimation> self(this);
+    a->onChange = [self] {
+      if (PopUpOverlayAnimation* v = self.Get(); v != nullptr && v->Object().ActiveInHierarchy()) v->Apply();
+    };
+  }
+}
+
 void PopUpOverlayAnimation::Apply() {
   Animator* a = Object().GetComponent<Animator>();
   if (!a) return;

@@ -18,6 +18,7 @@ class PopUpOverlayAnimation : public Component {
   ObjectRef buyOrWatchCard;  // in while the state is "BuyOrWatch"
   ObjectRef adsAlert;        // in while the state is "ADSAlert"
 
+  void Awake() override;
   void Start() override { Apply(); }
   void Update() override { Apply(); }
   void Apply();
