@@ -78,6 +78,12 @@ int main(int argc, char** argv) {
       i += 2;
     } else if (a == "--help" || a == "-h") {
       PrintUsage();
+      g22::Settings vars;
+      g22::DefineGameSettings(vars);
+#if G22_HAVE_GL
+      g22::app::DefineFrontEndSettings(vars);
+#endif
+      std::printf("\nconsole variables (garagem22.cfg, --set, or `set` in the console):\n%s", vars.Describe().c_str());
       return 0;
     } else {
       std::fprintf(stderr, "unknown argument: %s\n", a.c_str());

@@ -10,7 +10,6 @@
 namespace g22 {
 
 void DefineGameSettings(Settings& settings) {
-  settings.Define("g_demo", Settings::Type::Bool, "0", "run the built-in demo script when no script is given");
   DefineAdsSettings(settings);
 }
 
