@@ -15,8 +15,6 @@
 namespace g22::test {
 namespace {
 
-std::filesystem::path ScriptsDir() { return std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts"; }
-
 std::vector<std::string> JourneyScripts() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(ScriptsDir())) {
@@ -29,17 +27,7 @@ std::vector<std::string> JourneyScripts() {
 
 class Journey : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Journey, HoldsThroughTheConsole) {
-  const std::filesystem::path script = ScriptsDir() / GetParam();
-  std::ifstream in(script);
-  ASSERT_TRUE(in) << script;
-  std::stringstream text;
-  text << in.rdbuf();
-  TempDir dir;
-  GameHarness h(dir.Path());
-  std::string report;
-  EXPECT_EQ(h.GetConsole().RunScript(text.str(), script.string(), &report), 0) << report;
-}
+TEST_P(Journey, HoldsThroughTheConsole) { ExpectScriptHolds(ScriptsDir() / GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Journey, ::testing::ValuesIn(JourneyScripts()),
                          [](const ::testing::TestParamInfo<std::string>& info) {

@@ -105,16 +105,7 @@ TEST(Wheels, ARestartKeepsEachCarsLevelsWheelsAndPaint) {
 
 // The console script that tunes the gol's engine, restarts and reads the levels back.
 TEST(Wheels, ConsoleScriptTunesRestartsAndReadsTheLevelsBack) {
-  const std::filesystem::path script =
-      std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts" / "garage_engine_restart.g22";
-  std::ifstream in(script);
-  ASSERT_TRUE(in) << script;
-  std::stringstream text;
-  text << in.rdbuf();
-  TempDir dir;
-  GameHarness h(dir.Path());
-  std::string report;
-  EXPECT_EQ(h.GetConsole().RunScript(text.str(), script.string(), &report), 0) << report;
+  ExpectScriptHolds(ScriptsDir() / "garage_engine_restart.g22");
 }
 
 }  // namespace

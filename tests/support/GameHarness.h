@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/console/Console.h"
@@ -82,5 +84,23 @@ class GameHarness {
   }
   Session session_;
 };
+
+// The folder of the console scripts that scripts/test.sh also runs against the binary.
+inline std::filesystem::path ScriptsDir() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts";
+}
+
+// Runs a console script file on a fresh save, as `garagem22 --headless --script` does; the test fails with
+// the script's own report when it does not hold.
+inline void ExpectScriptHolds(const std::filesystem::path& script) {
+  std::ifstream in(script);
+  ASSERT_TRUE(in) << script;
+  std::stringstream text;
+  text << in.rdbuf();
+  TempDir dir;
+  GameHarness h(dir.Path());
+  std::string report;
+  EXPECT_EQ(h.GetConsole().RunScript(text.str(), script.string(), &report), 0) << report;
+}
 
 }  // namespace g22::test
