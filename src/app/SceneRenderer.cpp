@@ -246,7 +246,9 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     // A mirrored instance shows its other faces to the camera; it goes in a batch of its own.
     bool mirrored = scale.x * scale.y * scale.z < 0;
     Batch& b = batches_[{mr->mesh, mirrored}];
-    b.order.push_back({(pos - eye).Length(), static_cast<uint32_t>(b.list.size())});
+    // Ordered by the far side of the bounding sphere: a room's walls and floor, close by at one edge but
+    // spread around the view, go after the car and the platform standing in front of them.
+    b.order.push_back({(pos - eye).Length() + radius, static_cast<uint32_t>(b.list.size())});
     b.list.push_back(inst);
   }
 
