@@ -9,8 +9,8 @@
 #include "game/garage/CarCustomParts.h"
 #include "game/garage/ColorController.h"
 #include "game/garage/MockupController.h"
-#include "physics/EngineSound.h"
 #include "physics/Colliders.h"
+#include "physics/EngineSound.h"
 #include "physics/VehicleController.h"
 #include "scene/Areas.h"
 #include "scene/garage/GarageScene.h"
@@ -99,6 +99,15 @@ GameObject& BuildBody(World& w, GameObject& car, const CarInfo& info, Material& 
   return body;
 }
 
+// The car and its mock-up hold their four wheel holders under the same field names.
+template <class WheelLook>
+void TakeHolders(WheelLook& look, const std::array<ObjectRef, 4>& holders) {
+  look.WheelFL = holders[0];
+  look.WheelFR = holders[1];
+  look.WheelRL = holders[2];
+  look.WheelRR = holders[3];
+}
+
 GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stock, Material& paint, Driver driver,
                              bool isOfflineMode) {
   GameObject& car = w.CreateObject(std::string(info.key));
@@ -131,10 +140,7 @@ GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stoc
 
   BuildBody(w, car, info, paint);
   const auto holders = BuildWheels(w, car, stock.bodySize);
-  parts.WheelFL = holders[0];
-  parts.WheelFR = holders[1];
-  parts.WheelRL = holders[2];
-  parts.WheelRR = holders[3];
+  TakeHolders(parts, holders);
 
   GameObject& lights = w.CreateObject("Lights", &car);
   lights.SetLocalPosition({0, 0.7f, stock.bodySize.z * 0.5f});
@@ -156,10 +162,7 @@ GameObject& BuildMockup(World& w, const CarInfo& info, const StockCar& stock, Ma
   auto& look = mockup.AddComponent<MockupController>();
   BuildBody(w, mockup, info, paint);
   const auto holders = BuildWheels(w, mockup, stock.bodySize);
-  look.WheelFL = holders[0];
-  look.WheelFR = holders[1];
-  look.WheelRL = holders[2];
-  look.WheelRR = holders[3];
+  TakeHolders(look, holders);
   mockup.SetActive(false);
   return mockup;
 }
