@@ -222,6 +222,13 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
         consoleOpen_ ? SDL_StartTextInput() : SDL_StopTextInput();
         return;
       }
+      // F11, or Alt+Enter, switches between the window and the whole screen (the r_fullscreen setting).
+      if (down && !e.key.repeat &&
+          (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) != 0))) {
+        Settings& st = session_.GetSettings();
+        st.Set("r_fullscreen", st.GetBool("r_fullscreen") ? "0" : "1");
+        return;
+      }
       if (down && !e.key.repeat && k == SDLK_F12) {
         std::string err;
         std::string path = "garagem22-" + std::to_string(SDL_GetTicks()) + ".png";
