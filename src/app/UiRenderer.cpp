@@ -282,12 +282,19 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
     // Depth first in child order, so later siblings land on top.
     auto walk = [&](auto& self, GameObject* o, const Xform& parentX, const Element& parentEl) -> void {
       if (!o->ActiveSelf()) {
-        // A card the game has just hidden keeps its place among its siblings while it leaves.
-        if (auto c = cards_.find(o); c != cards_.end()) {
-          Element mark;
-          mark.object = o;
-          mark.leaving = true;
-          out.push_back(mark);
+        // A card the game has just hidden, alone or with a panel around it, keeps its place in the drawing
+        // order while it leaves.
+        for (auto& [key, card] : cards_) {
+          if (card.lastFrame == frame_) continue;
+          for (GameObject* p = card.object.Get(); p != nullptr; p = p->Parent()) {
+            if (p != o) continue;
+            Element mark;
+            mark.object = o;
+            mark.card = &card;
+            mark.leaving = true;
+            out.push_back(mark);
+            break;
+          }
         }
         return;
       }
@@ -307,6 +314,7 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
             if (!fresh)
               card->progress = std::min(
                   1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
+            card->object = o->Ref();
             card->look = pop->second;
             card->updated = now;
             card->lastFrame = frame_;
@@ -541,26 +549,19 @@ void UiRenderer::Draw(World& world, int width, int height) {
     cardsWorld_ = &world;
   }
   Collect(world, width, height, elements, true);
-  // The cards the game stopped showing slide back out, and are dropped once they are away.
+  // The cards the game stopped showing slide back out.
   const double now = world.RealTime();
-  for (auto it = cards_.begin(); it != cards_.end();) {
-    Card& card = it->second;
-    if (card.lastFrame != frame_) {
-      card.leaving = true;
-      card.progress -= static_cast<float>((now - card.updated) / card.look.seconds);
-      card.updated = now;
-      if (card.progress <= 0) {
-        it = cards_.erase(it);
-        continue;
-      }
-    }
-    ++it;
+  for (auto& [key, card] : cards_) {
+    if (card.lastFrame == frame_) continue;
+    card.leaving = true;
+    card.progress -= static_cast<float>((now - card.updated) / card.look.seconds);
+    card.updated = now;
   }
   Begin(width, height);
   const Card* moving = nullptr;
   for (const Element& el : elements) {
     if (el.leaving) {
-      if (auto c = cards_.find(el.object); c != cards_.end() && c->second.leaving) DrawLeaving(c->second);
+      if (el.card->progress > 0) DrawLeaving(*el.card);
       moving = nullptr;
       motion_ = Motion{};
       continue;
@@ -603,13 +604,15 @@ void UiRenderer::Draw(World& world, int width, int height) {
     }
   }
   capture_ = nullptr;
-  // A card whose place went with a hidden panel leaves over everything.
-  for (auto& [object, card] : cards_)
-    if (card.leaving && card.replayed != frame_) DrawLeaving(card);
+  // A card whose place in the drawing order is gone (its object destroyed, or its canvas hidden) leaves on top.
+  for (auto& [key, card] : cards_)
+    if (card.leaving && card.progress > 0 && card.replayed != frame_) DrawLeaving(card);
   motion_ = Motion{};
   Flush();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
+  // Cards all the way out are dropped; one shown again later comes in from the start.
+  std::erase_if(cards_, [](const auto& entry) { return entry.second.leaving && entry.second.progress <= 0; });
 }
 
 void UiRenderer::DrawOverlayText(const std::string& text, float x, float y, float px, Color color, int width,

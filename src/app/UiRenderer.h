@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Handle.h"
 #include "engine/Math.h"
 
 namespace g22 {
@@ -73,6 +74,7 @@ class UiRenderer {
   // A pop-up card on its way in, in place, or on its way out. The game hides a card at once; its drawing
   // from the last frame it was shown is kept so it can still be seen leaving the way it came.
   struct Card {
+    ObjectRef object;
     PopIn look{};
     float progress = 0;      // 0 away, 1 in place
     double updated = 0;      // real time `progress` was last moved
