@@ -64,5 +64,38 @@ TEST_F(PopUpExit, QuestionOpenedAgainWhileLeavingTurnsBackWithoutAJump) {
   EXPECT_LT(Distance(Pixel(probe), panel), 6);
 }
 
+// Each card, however the game hides it, is still on screen a few frames later and gone half a second later.
+TEST_F(PopUpExit, EveryCardIsSeenLeavingAfterTheGameHidesIt) {
+  struct Case {
+    const char* card;
+    const char* open;
+    const char* close;
+    Point probe;  // inside the card, over a plain part of the garage
+  };
+  const Case cases[] = {
+      {"adsAlert", "call PopUpAnimController.ShowADSAlert", "call PopUpAnimController.ADSAlertBack", {950, 480}},
+      // The panel around the card is hidden with it.
+      {"buyOrWatchCard", "call CustomizeCar.ReceiveLevelRequested 1", "call CustomizeCar.BuyThisPart", {950, 480}},
+      // Last: its title card opens the dealership too.
+      {"popUpCard", "press buttonShowCarsPanel", "call PopUpAnimController.SetPopUpBack", {900, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    const Rgb behind = Pixel(c.probe);
+    Cmd(c.open);
+    Run(0.5);
+    ASSERT_TRUE(Shown(c.card));
+    const Rgb shown = Pixel(c.probe);
+    ASSERT_GT(Distance(shown, behind), 40) << "the probe does not tell the card from what is behind it";
+    Cmd(c.close);
+    EXPECT_FALSE(Shown(c.card));
+    Run(3 * kFrame);
+    Rgb leaving = Pixel(c.probe);
+    EXPECT_LT(Distance(leaving, shown), Distance(leaving, behind)) << "the card vanished at once";
+    Run(0.5);
+    EXPECT_LT(Distance(Pixel(c.probe), behind), 10) << "the card is still on screen";
+  }
+}
+
 }  // namespace
 }  // namespace g22::app::test
