@@ -250,6 +250,12 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
   // The pop-up overlay's cards come in with a short slide and fade each time their state shows them.
   std::map<const GameObject*, PopIn> popIns;
   const double now = world.RealTime();
+  if (cardsWorld_ != &world || cardsScene_ != world.SceneLoads() || world.FrameCount() < cardsWorldFrame_) {
+    cards_.clear();
+    cardsWorld_ = &world;
+    cardsScene_ = world.SceneLoads();
+  }
+  cardsWorldFrame_ = world.FrameCount();
   for (GameObject* o : world.AllObjects()) {
     if (!o->ActiveInHierarchy()) continue;
     if (auto* pop = o->GetComponent<PopUpOverlayAnimation>()) {
@@ -286,15 +292,14 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
         // order while it leaves.
         for (auto& [key, card] : cards_) {
           if (card.lastFrame == frame_) continue;
-          for (GameObject* p = card.object.Get(); p != nullptr; p = p->Parent()) {
-            if (p != o) continue;
-            Element mark;
-            mark.object = o;
-            mark.card = &card;
-            mark.leaving = true;
-            out.push_back(mark);
-            break;
-          }
+          if (std::find(card.path.begin(), card.path.begin() + card.pathLength, o) ==
+              card.path.begin() + card.pathLength)
+            continue;
+          Element mark;
+          mark.object = o;
+          mark.card = &card;
+          mark.leaving = true;
+          out.push_back(mark);
         }
         return;
       }
@@ -314,7 +319,9 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
             if (!fresh)
               card->progress = std::min(
                   1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
-            card->object = o->Ref();
+            card->pathLength = 0;
+            for (const GameObject* p = o; p != nullptr && card->pathLength < card->path.size(); p = p->Parent())
+              card->path[card->pathLength++] = p;
             card->look = pop->second;
             card->updated = now;
             card->lastFrame = frame_;
@@ -544,10 +551,6 @@ GLuint UiRenderer::TextureFor(const Texture& t) {
 void UiRenderer::Draw(World& world, int width, int height) {
   std::vector<Element> elements;
   ++frame_;
-  if (cardsWorld_ != &world) {
-    cards_.clear();
-    cardsWorld_ = &world;
-  }
   Collect(world, width, height, elements, true);
   // The cards the game stopped showing slide back out.
   const double now = world.RealTime();

@@ -3,12 +3,12 @@
 
 #include <GL/glew.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/Handle.h"
 #include "engine/Math.h"
 
 namespace g22 {
@@ -74,7 +74,10 @@ class UiRenderer {
   // A pop-up card on its way in, in place, or on its way out. The game hides a card at once; its drawing
   // from the last frame it was shown is kept so it can still be seen leaving the way it came.
   struct Card {
-    ObjectRef object;
+    // The card and its parents, nearest first, as last shown: where its place in the drawing order is once
+    // hidden. Only compared, never followed: they may be gone.
+    std::array<const GameObject*, 8> path{};
+    size_t pathLength = 0;
     PopIn look{};
     float progress = 0;      // 0 away, 1 in place
     double updated = 0;      // real time `progress` was last moved
@@ -88,7 +91,9 @@ class UiRenderer {
     Motion Now() const;
   };
   std::map<const GameObject*, Card> cards_;
+  // The world and scene the cards belong to: a restart or a reloaded scene starts them over.
   const World* cardsWorld_ = nullptr;
+  uint64_t cardsScene_ = 0, cardsWorldFrame_ = 0;
   uint64_t frame_ = 0;
   Motion motion_;           // applied to every quad drawn
   Card* capture_ = nullptr;  // the card whose drawing is being kept, if any
