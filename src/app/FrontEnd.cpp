@@ -498,7 +498,9 @@ void FrontEnd::Render() {
   long before = scene_.VerticesDrawn();
   times_.drawCalls = scene_.Draw(world, width_, height_);
   times_.vertices = scene_.VerticesDrawn() - before;
+  const long uiBefore = ui_.DrawCalls();
   ui_.Draw(world, width_, height_);
+  times_.drawCalls += ui_.DrawCalls() - uiBefore;
   DrawDriveControls();
   DrawConsole();
   audio_.Mix(world);

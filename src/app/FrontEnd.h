@@ -36,7 +36,7 @@ struct FrameTimes {
   double cpuMsSum = 0;   // process CPU time (the GL driver's threads too)
   long frames = 0;
   std::vector<float> cpuMs;  // each frame's CPU time, for the median: the first frames also compile shaders
-  long drawCalls = 0;        // 3D draw calls of the last frame
+  long drawCalls = 0;        // draw calls of the last frame, 3D and interface
   long vertices = 0;         // 3D vertices of the last frame
 };
 

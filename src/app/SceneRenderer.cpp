@@ -195,7 +195,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   Color bg = cam ? cam->background : Color{0.1f, 0.1f, 0.12f, 1};
   glViewport(0, 0, width, height);
   glClearColor(bg.r, bg.g, bg.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(cam != nullptr && !cam->clearBackground ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (cam == nullptr || width <= 0 || height <= 0) return 0;
 
   GameObject& co = cam->Object();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "app/Gl.h"
@@ -25,7 +26,7 @@ layout(location=3) in float aMode;
 uniform mat4 uProj;
 out vec2 vUv;
 out vec4 vColor;
-out float vMode;
+flat out float vMode;
 void main() {
   gl_Position = uProj * vec4(aPos, 0.0, 1.0);
   vUv = aUv;
@@ -34,76 +35,118 @@ void main() {
 }
 )";
 
-// One fragment program per kind of batch, so plain rectangles skip the texture fetch and none branches:
-// on a software rasteriser every instruction is paid per pixel.
-const char* kFragmentSolid = R"(#version 330 core
-in vec4 vColor;
-out vec4 outColor;
-void main() { outColor = vColor; }
-)";
-
-// A font atlas holds coverage in red.
-const char* kFragmentText = R"(#version 330 core
+// One program for every batch: plain rectangles (mode 0) skip the texture fetch, since on a software
+// rasteriser it is paid per pixel; text reads the font atlas, whose coverage the sampler returns as alpha over
+// white, and images read their own colours. One program keeps rectangles and text in the same draw call.
+const char* kFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
+flat in float vMode;
 uniform sampler2D uTex;
 out vec4 outColor;
-void main() { outColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r); }
-)";
-
-const char* kFragmentImage = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 outColor;
-void main() { outColor = vColor * texture(uTex, vUv); }
+void main() {
+  vec4 c = vColor;
+  if (vMode > 0.5) c *= texture(uTex, vUv);
+  outColor = c;
+}
 )";
 
 const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kFirstChar = 32;
 constexpr int kCharCount = 224;
+constexpr int kAtlasWidth = 1024;
 
-bool BakeFont(const std::vector<unsigned char>& ttf, float px, int atlas, FontAtlas& out) {
-  std::vector<unsigned char> bitmap(static_cast<size_t>(atlas) * atlas);
+bool ReadBytes(const char* path, std::vector<unsigned char>& out) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return false;
+  out.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+// Bakes one face at one size into `atlas` (kAtlasWidth wide) at column `x`, row `y`, growing it as needed;
+// returns the rows it took, 0 when the face could not be baked.
+int BakeInto(const std::vector<unsigned char>& ttf, float px, int x, int y, int width, FontBake& atlas,
+             FontAtlas& font) {
+  constexpr int kMaxRows = 1024;
+  std::vector<unsigned char> bitmap(static_cast<size_t>(width) * kMaxRows);
   std::vector<stbtt_bakedchar> baked(kCharCount);
-  int r = stbtt_BakeFontBitmap(ttf.data(), 0, px, bitmap.data(), atlas, atlas, kFirstChar, kCharCount, baked.data());
-  if (r <= 0) return false;
-  // Only the rows the glyphs took go to the texture: the rest of the square would be empty memory.
-  const int rows = std::min(atlas, (r + 3) & ~3);
-  out.size = px;
-  out.glyphs.resize(kCharCount);
+  int r = stbtt_BakeFontBitmap(ttf.data(), 0, px, bitmap.data(), width, kMaxRows, kFirstChar, kCharCount,
+                               baked.data());
+  if (r <= 0) return 0;
+  const int rows = std::min(kMaxRows, (r + 3) & ~3);
+  if (atlas.rows < y + rows) {
+    atlas.rows = y + rows;
+    atlas.pixels.resize(static_cast<size_t>(kAtlasWidth) * atlas.rows);
+  }
+  for (int row = 0; row < rows; ++row)
+    std::copy_n(bitmap.begin() + static_cast<std::ptrdiff_t>(row) * width, width,
+                atlas.pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * kAtlasWidth + x);
+  font.size = px;
+  font.glyphs.resize(kCharCount);
   for (int i = 0; i < kCharCount; ++i) {
     const stbtt_bakedchar& b = baked[i];
-    Glyph& g = out.glyphs[i];
-    g.u0 = b.x0 / static_cast<float>(atlas);
-    g.v0 = b.y0 / static_cast<float>(rows);
-    g.u1 = b.x1 / static_cast<float>(atlas);
-    g.v1 = b.y1 / static_cast<float>(rows);
+    Glyph& g = font.glyphs[i];
+    // Texture v is fixed up once the atlas's height is known; here it is in rows.
+    g.u0 = static_cast<float>(x + b.x0) / kAtlasWidth;
+    g.v0 = static_cast<float>(y + b.y0);
+    g.u1 = static_cast<float>(x + b.x1) / kAtlasWidth;
+    g.v1 = static_cast<float>(y + b.y1);
     g.xoff = b.xoff;
     g.yoff = b.yoff;
     g.w = static_cast<float>(b.x1 - b.x0);
     g.h = static_cast<float>(b.y1 - b.y0);
     g.advance = b.xadvance;
   }
-  glGenTextures(1, &out.texture);
-  glBindTexture(GL_TEXTURE_2D, out.texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas, rows, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  return true;
+  return rows;
 }
 
-bool ReadBytes(const char* path, std::vector<unsigned char>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !out.empty();
+std::future<FontBake>& PendingBake() {
+  static std::future<FontBake> pending;
+  return pending;
 }
+
+}  // namespace
+
+FontBake BakeUiFonts() {
+  FontBake out;
+  std::vector<unsigned char> regular, bold;
+  if (!ReadBytes(kFontRegular, regular)) {
+    out.error = std::string("no font at ") + kFontRegular + ": text will not be drawn (install fonts-dejavu-core)";
+    return out;
+  }
+  if (!ReadBytes(kFontBold, bold)) bold = regular;
+  // Both small faces side by side on top, the large ones below each other: regular small, regular large,
+  // bold small, bold large.
+  out.fonts.resize(4);
+  int top = BakeInto(regular, 24, 0, 0, kAtlasWidth / 2, out, out.fonts[0]);
+  int topBold = BakeInto(bold, 24, kAtlasWidth / 2, 0, kAtlasWidth / 2, out, out.fonts[2]);
+  int y = std::max(top, topBold);
+  int large = y > 0 ? BakeInto(regular, 48, 0, y, kAtlasWidth, out, out.fonts[1]) : 0;
+  int largeBold = large > 0 ? BakeInto(bold, 48, 0, y + large, kAtlasWidth, out, out.fonts[3]) : 0;
+  if (top == 0 || topBold == 0 || large == 0 || largeBold == 0) {
+    out.fonts.clear();
+    out.pixels.clear();
+    out.rows = 0;
+    out.error = "could not bake the UI font: text will not be drawn";
+    return out;
+  }
+  for (FontAtlas& f : out.fonts)
+    for (Glyph& g : f.glyphs) {
+      g.v0 /= static_cast<float>(out.rows);
+      g.v1 /= static_cast<float>(out.rows);
+    }
+  return out;
+}
+
+void StartBakingUiFonts() {
+  if (!PendingBake().valid()) PendingBake() = std::async(std::launch::async, BakeUiFonts);
+}
+
+namespace {
 
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
@@ -187,12 +230,9 @@ UiRenderer::Motion UiRenderer::Card::Now() const {
 }
 
 bool UiRenderer::Init(std::string* error) {
-  const char* fragments[kKinds] = {kFragmentSolid, kFragmentText, kFragmentImage};
-  for (int k = 0; k < kKinds; ++k) {
-    programs_[k] = BuildProgram(kVertex, fragments[k], error);
-    if (programs_[k] == 0) return false;
-    projLocs_[k] = glGetUniformLocation(programs_[k], "uProj");
-  }
+  program_ = BuildProgram(kVertex, kFragment, error);
+  if (program_ == 0) return false;
+  projLoc_ = glGetUniformLocation(program_, "uProj");
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -207,42 +247,38 @@ bool UiRenderer::Init(std::string* error) {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 8));
   glBindVertexArray(0);
-  const unsigned char whitePixel[4] = {255, 255, 255, 255};
-  glGenTextures(1, &white_);
-  glBindTexture(GL_TEXTURE_2D, white_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  std::vector<unsigned char> regular, bold;
-  if (!ReadBytes(kFontRegular, regular)) {
-    std::fprintf(stderr, "no font at %s: text will not be drawn (install fonts-dejavu-core)\n", kFontRegular);
+  // Baked on another thread since the process started, when the front end asked for it in time.
+  FontBake bake = PendingBake().valid() ? PendingBake().get() : BakeUiFonts();
+  if (!bake.error.empty()) {
+    std::fprintf(stderr, "%s\n", bake.error.c_str());
     return true;
   }
-  if (!ReadBytes(kFontBold, bold)) bold = regular;
-  fonts_.resize(4);
-  bool ok = BakeFont(regular, 24, 512, fonts_[0]) && BakeFont(regular, 48, 1024, fonts_[1]) &&
-            BakeFont(bold, 24, 512, fonts_[2]) && BakeFont(bold, 48, 1024, fonts_[3]);
-  if (!ok) {
-    std::fprintf(stderr, "could not bake the UI font: text will not be drawn\n");
-    fonts_.clear();
-  }
+  glGenTextures(1, &atlas_);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasWidth, bake.rows, 0, GL_RED, GL_UNSIGNED_BYTE, bake.pixels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // Coverage reads as white with that much alpha, so text multiplies like any image.
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  fonts_ = std::move(bake.fonts);
   return true;
 }
 
 void UiRenderer::Shutdown() {
-  for (auto& f : fonts_) glDeleteTextures(1, &f.texture);
   fonts_.clear();
   for (auto& [t, u] : textures_) glDeleteTextures(1, &u.id);
   textures_.clear();
-  if (white_) glDeleteTextures(1, &white_);
+  if (atlas_) glDeleteTextures(1, &atlas_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  for (GLuint& p : programs_) {
-    if (p) glDeleteProgram(p);
-    p = 0;
-  }
-  white_ = vbo_ = vao_ = 0;
+  if (program_) glDeleteProgram(program_);
+  program_ = atlas_ = vbo_ = vao_ = 0;
 }
 
 void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out, bool advance) {
@@ -362,34 +398,27 @@ void UiRenderer::Begin(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   Mat4 proj = Mat4::Ortho(0, static_cast<float>(width), 0, static_cast<float>(height));
-  for (int k = 0; k < kKinds; ++k) {
-    glUseProgram(programs_[k]);
-    glUniformMatrix4fv(projLocs_[k], 1, GL_FALSE, proj.m.data());
-  }
+  glUseProgram(program_);
+  glUniformMatrix4fv(projLoc_, 1, GL_FALSE, proj.m.data());
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
-  batchTexture_ = white_;
+  batchTexture_ = 0;
 }
 
 void UiRenderer::Flush() {
   if (verts_.empty()) return;
-  int kind = batchTexture_ == white_ ? 0 : 2;
-  for (const FontAtlas& f : fonts_)
-    if (f.texture == batchTexture_) kind = 1;
-  glUseProgram(programs_[kind]);
-  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  ++drawCalls_;
+  glBindTexture(GL_TEXTURE_2D, batchTexture_ != 0 ? batchTexture_ : atlas_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
   verts_.clear();
+  batchTexture_ = 0;
 }
 
 void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
-                      float mode, GLuint texture) {
-  if (texture != batchTexture_) {
-    Flush();
-    batchTexture_ = texture;
-  }
+                      GLuint texture) {
+  const float mode = texture != 0 ? 1.0f : 0.0f;
   Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, mode}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, mode};
   Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, mode}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, mode};
   const Vertex quad[6] = {a, b, d, a, d, e};
@@ -397,8 +426,9 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
 }
 
 void UiRenderer::Emit(const Vertex* v, size_t n, GLuint texture) {
-  if (texture != batchTexture_) {
-    Flush();
+  // A plain rectangle reads no texture, so it joins whatever batch is open.
+  if (texture != 0 && batchTexture_ != texture) {
+    if (batchTexture_ != 0) Flush();
     batchTexture_ = texture;
   }
   if (capture_ != nullptr) {
@@ -515,7 +545,7 @@ void UiRenderer::Text(const std::string& text, float x0, float y0, float x1, flo
       if (g.w > 0) {
         float gx0 = x + g.xoff * scale, gx1 = gx0 + g.w * scale;
         float gyTop = baseline - g.yoff * scale, gyBot = gyTop - g.h * scale;
-        Quad(gx0, gyBot, gx1, gyTop, g.u0, g.v1, g.u1, g.v0, c, 1, f.texture);
+        Quad(gx0, gyBot, gx1, gyTop, g.u0, g.v1, g.u1, g.v0, c, atlas_);
       }
       x += g.advance * scale;
     }
@@ -585,11 +615,11 @@ void UiRenderer::Draw(World& world, int width, int height) {
       if (c.a > 0.001f) {
         if (img->texture) {
           // Pixels are stored bottom row first, the way GL reads them: no flip.
-          Quad(el.x0, el.y0, el.x1, el.y1, img->uvMin.x, img->uvMin.y, img->uvMax.x, img->uvMax.y, c, 0,
+          Quad(el.x0, el.y0, el.x1, el.y1, img->uvMin.x, img->uvMin.y, img->uvMax.x, img->uvMax.y, c,
                TextureFor(*img->texture));
         } else {
           SpriteLook look = LookOf(img->sprite);
-          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, Mul(c, look.tint), 0, white_);
+          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, Mul(c, look.tint), 0);
           if (look.mark != nullptr) {
             float px = (el.y1 - el.y0) * 0.7f;
             Text(look.mark, el.x0, el.y0, el.x1, el.y1, px, 1, true, {1, 1, 1, c.a});
@@ -628,7 +658,7 @@ void UiRenderer::DrawOverlayText(const std::string& text, float x, float y, floa
 
 void UiRenderer::DrawOverlayRect(float x, float y, float w, float h, Color color, int width, int height) {
   Begin(width, height);
-  Quad(x, y, x + w, y + h, 0, 0, 1, 1, color, 0, white_);
+  Quad(x, y, x + w, y + h, 0, 0, 1, 1, color, 0);
   Flush();
   glDisable(GL_BLEND);
 }

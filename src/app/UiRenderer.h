@@ -28,10 +28,21 @@ struct Glyph {
   float advance = 0;
 };
 struct FontAtlas {
-  GLuint texture = 0;
   float size = 0;
   std::vector<Glyph> glyphs;  // code points 32..255
 };
+
+// The interface's four faces (regular and bold, small and large) baked into one coverage atlas.
+struct FontBake {
+  std::vector<FontAtlas> fonts;  // regular small, regular large, bold small, bold large
+  std::vector<unsigned char> pixels;
+  int rows = 0;  // the atlas is 1024 wide
+  std::string error;
+};
+// Reads the fonts and bakes them: CPU only, safe on any thread.
+FontBake BakeUiFonts();
+// Starts baking on a thread of its own, so that the first UiRenderer::Init finds it done.
+void StartBakingUiFonts();
 
 // Decodes UTF-8 into code points; malformed bytes read as U+FFFD.
 std::vector<uint32_t> DecodeUtf8(const std::string& text);
@@ -45,6 +56,7 @@ class UiRenderer {
   // Draws one line of text at pixel position (left, baseline); for the console overlay.
   void DrawOverlayText(const std::string& text, float x, float y, float px, Color color, int width, int height);
   void DrawOverlayRect(float x, float y, float w, float h, Color color, int width, int height);
+  long DrawCalls() const { return drawCalls_; }
 
   struct Hit {
     Button* button = nullptr;
@@ -97,10 +109,10 @@ class UiRenderer {
   uint64_t frame_ = 0;
   Motion motion_;           // applied to every quad drawn
   Card* capture_ = nullptr;  // the card whose drawing is being kept, if any
+  // `texture` 0 is a plain rectangle in the quad's colour.
+  void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, GLuint texture);
   void Emit(const Vertex* v, size_t n, GLuint texture);
   void DrawLeaving(Card& card);
-  void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, float mode,
-            GLuint texture);
   void Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold, Color c);
   float TextWidth(const std::vector<uint32_t>& cps, const FontAtlas& f, float scale) const;
   const FontAtlas& PickFont(float px, bool bold) const;
@@ -108,12 +120,12 @@ class UiRenderer {
   void Flush();
   void Begin(int width, int height);
 
-  static constexpr int kKinds = 3;  // plain rectangles, text, textured images
-  GLuint programs_[kKinds] = {0, 0, 0};
-  GLint projLocs_[kKinds] = {-1, -1, -1};
-  GLuint vao_ = 0, vbo_ = 0, white_ = 0;
+  GLuint program_ = 0;
+  GLint projLoc_ = -1;
+  GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
   std::vector<Vertex> verts_;
-  GLuint batchTexture_ = 0;
+  GLuint batchTexture_ = 0;  // 0 while the open batch holds only plain rectangles
+  long drawCalls_ = 0;
   std::vector<FontAtlas> fonts_;  // regular small, regular large, bold small, bold large
   struct Uploaded {
     GLuint id = 0;
