@@ -439,6 +439,10 @@ void UiRenderer::Emit(const Vertex* v, size_t n, GLuint texture) {
   }
   const Motion& m = motion_;
   if (m.alpha <= 0.001f) return;
+  if (m.alpha == 1 && m.scale == 1 && m.slideX == 0 && m.slideY == 0) {
+    verts_.insert(verts_.end(), v, v + n);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     Vertex w = v[i];
     w.x = m.pivotX + (w.x - m.pivotX) * m.scale + m.slideX;
