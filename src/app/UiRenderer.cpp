@@ -353,8 +353,8 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
             card = &it->second;
             // A card shown again while it leaves turns back from where it is; one not drawn before starts away.
             if (!fresh)
-              card->progress = std::min(
-                  1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
+              card->progress =
+                  std::min(1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
             card->pathLength = 0;
             for (const GameObject* p = o; p != nullptr && card->pathLength < card->path.size(); p = p->Parent())
               card->path[card->pathLength++] = p;

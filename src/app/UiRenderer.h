@@ -95,10 +95,10 @@ class UiRenderer {
     double updated = 0;      // real time `progress` was last moved
     uint64_t lastFrame = 0;  // the last frame the game showed it
     bool leaving = false;
-    uint64_t replayed = 0;           // the last frame it was drawn leaving
-    float pivotX = 0, pivotY = 0;    // pixels: where it grows from
-    float slideX = 0, slideY = 0;    // pixels: how far away it starts
-    std::vector<Vertex> drawn;       // its subtree as last drawn, at rest
+    uint64_t replayed = 0;                           // the last frame it was drawn leaving
+    float pivotX = 0, pivotY = 0;                    // pixels: where it grows from
+    float slideX = 0, slideY = 0;                    // pixels: how far away it starts
+    std::vector<Vertex> drawn;                       // its subtree as last drawn, at rest
     std::vector<std::pair<GLuint, size_t>> batches;  // texture and vertex count of each run of `drawn`
     Motion Now() const;
   };
@@ -107,7 +107,7 @@ class UiRenderer {
   const World* cardsWorld_ = nullptr;
   uint64_t cardsScene_ = 0, cardsWorldFrame_ = 0;
   uint64_t frame_ = 0;
-  Motion motion_;           // applied to every quad drawn
+  Motion motion_;            // applied to every quad drawn
   Card* capture_ = nullptr;  // the card whose drawing is being kept, if any
   // `texture` 0 is a plain rectangle in the quad's colour.
   void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, GLuint texture);
