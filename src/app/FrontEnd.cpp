@@ -562,6 +562,17 @@ void FrontEnd::ScriptFrame() {
   CountFrame();
 }
 
+bool FrontEnd::Frame(double dt) {
+  PumpEvents(true);
+  if (closeRequested_) return false;
+  session_.CurrentWorld().Tick(dt);
+  if (session_.CurrentWorld().QuitRequested()) return false;
+  Render();
+  Present();
+  CountFrame();
+  return true;
+}
+
 int FrontEnd::Run() {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -569,14 +580,7 @@ int FrontEnd::Run() {
     auto frameStart = Clock::now();
     double dt = std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
-    PumpEvents(true);
-    if (closeRequested_) break;
-    World& world = session_.CurrentWorld();
-    world.Tick(dt);
-    if (session_.CurrentWorld().QuitRequested()) break;
-    Render();
-    Present();
-    CountFrame();
+    if (!Frame(dt)) break;
     int fps = session_.CurrentWorld().TargetFrameRate();
     if (fps <= 0) fps = 60;
     if (!session_.GetSettings().GetBool("r_vsync") || SDL_GL_GetSwapInterval() == 0) {

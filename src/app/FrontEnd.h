@@ -49,6 +49,9 @@ class FrontEnd {
   void Shutdown();
   // The interactive loop until the window closes or the game quits; the process exit code.
   int Run();
+  // One frame of that loop: the window's events drive the input, the world moves on by `dt` seconds, and the
+  // frame is drawn and shown. False, with nothing drawn, once the window is closing or the game has quit.
+  bool Frame(double dt);
   // Draws the current frame of the session's world into the back buffer.
   void Render();
   void Present();

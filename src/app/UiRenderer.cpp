@@ -218,9 +218,16 @@ std::vector<uint32_t> DecodeUtf8(const std::string& text) {
 
 struct UiRenderer::Element {
   GameObject* object = nullptr;
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, at rest when in a pop-up card
   Color tint = Color::White();           // a disabled button greys itself and what is on it
+  Card* card = nullptr;                  // the pop-up card it belongs to, which moves it
+  bool leaving = false;                  // a hidden card's place in the drawing order, while it leaves
 };
+
+UiRenderer::Motion UiRenderer::Card::Now() const {
+  float ease = 1 - (1 - progress) * (1 - progress) * (1 - progress);
+  return {pivotX, pivotY, look.scale + (1 - look.scale) * ease, slideX * (1 - ease), slideY * (1 - ease), ease};
+}
 
 bool UiRenderer::Init(std::string* error) {
   program_ = BuildProgram(kVertex, kFragment, error);
@@ -279,6 +286,12 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
   // The pop-up overlay's cards come in with a short slide and fade each time their state shows them.
   std::map<const GameObject*, PopIn> popIns;
   const double now = world.RealTime();
+  if (cardsWorld_ != &world || cardsScene_ != world.SceneLoads() || world.FrameCount() < cardsWorldFrame_) {
+    cards_.clear();
+    cardsWorld_ = &world;
+    cardsScene_ = world.SceneLoads();
+  }
+  cardsWorldFrame_ = world.FrameCount();
   for (GameObject* o : world.AllObjects()) {
     if (!o->ActiveInHierarchy()) continue;
     if (auto* pop = o->GetComponent<PopUpOverlayAnimation>()) {
@@ -310,7 +323,22 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
                    Color::White()};
     // Depth first in child order, so later siblings land on top.
     auto walk = [&](auto& self, GameObject* o, const Xform& parentX, const Element& parentEl) -> void {
-      if (!o->ActiveSelf()) return;
+      if (!o->ActiveSelf()) {
+        // A card the game has just hidden, alone or with a panel around it, keeps its place in the drawing
+        // order while it leaves.
+        for (auto& [key, card] : cards_) {
+          if (card.lastFrame == frame_) continue;
+          if (std::find(card.path.begin(), card.path.begin() + card.pathLength, o) ==
+              card.path.begin() + card.pathLength)
+            continue;
+          Element mark;
+          mark.object = o;
+          mark.card = &card;
+          mark.leaving = true;
+          out.push_back(mark);
+        }
+        return;
+      }
       Xform x = parentX;
       Element el = parentEl;
       el.object = o;
@@ -318,22 +346,33 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
         UiRect::Box b = r->CanvasBox();
         Vec3 s = o->LocalScale();
         float px = b.x + b.w * r->pivot.x, py = b.y + b.h * r->pivot.y;
-        float dx = 0, dy = 0;
         if (auto pop = popIns.find(o); pop != popIns.end()) {
-          Shown& seen = shown_[o];
-          // Not drawn on the previous frame: it has just (re)appeared.
-          if (advance && seen.lastFrame + 1 != frame_) seen.since = now;
-          if (advance) seen.lastFrame = frame_;
-          float t = std::clamp(static_cast<float>((now - seen.since) / pop->second.seconds), 0.0f, 1.0f);
-          float ease = 1 - (1 - t) * (1 - t) * (1 - t);
-          dx = pop->second.dx * (1 - ease);
-          dy = pop->second.dy * (1 - ease);
-          float k = pop->second.scale + (1 - pop->second.scale) * ease;
-          s = {s.x * k, s.y * k, s.z};
-          el.tint.a *= ease;
+          Card* card = nullptr;
+          if (advance) {
+            auto [it, fresh] = cards_.try_emplace(o);
+            card = &it->second;
+            // A card shown again while it leaves turns back from where it is; one not drawn before starts away.
+            if (!fresh)
+              card->progress =
+                  std::min(1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
+            card->pathLength = 0;
+            for (const GameObject* p = o; p != nullptr && card->pathLength < card->path.size(); p = p->Parent())
+              card->path[card->pathLength++] = p;
+            card->look = pop->second;
+            card->updated = now;
+            card->lastFrame = frame_;
+            card->leaving = false;
+            card->pivotX = parentX.sx * px + parentX.tx;
+            card->pivotY = parentX.sy * py + parentX.ty;
+            card->slideX = parentX.sx * pop->second.dx;
+            card->slideY = parentX.sy * pop->second.dy;
+          } else if (auto c = cards_.find(o); c != cards_.end()) {
+            card = &c->second;
+          }
+          el.card = card;
         }
-        // Scale about the pivot (and slide, for a pop-up on its way in), then the parent's mapping.
-        Xform local{s.x, s.y, px - px * s.x + dx, py - py * s.y + dy};
+        // Scale about the pivot, then the parent's mapping.
+        Xform local{s.x, s.y, px - px * s.x, py - py * s.y};
         x = {parentX.sx * local.sx, parentX.sy * local.sy, parentX.sx * local.tx + parentX.tx,
              parentX.sy * local.ty + parentX.ty};
         float ax = b.x * x.sx + x.tx, bx = (b.x + b.w) * x.sx + x.tx;
@@ -379,15 +418,49 @@ void UiRenderer::Flush() {
 
 void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
                       GLuint texture) {
+  const float mode = texture != 0 ? 1.0f : 0.0f;
+  Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, mode}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, mode};
+  Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, mode}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, mode};
+  const Vertex quad[6] = {a, b, d, a, d, e};
+  Emit(quad, 6, texture);
+}
+
+void UiRenderer::Emit(const Vertex* v, size_t n, GLuint texture) {
   // A plain rectangle reads no texture, so it joins whatever batch is open.
   if (texture != 0 && batchTexture_ != texture) {
     if (batchTexture_ != 0) Flush();
     batchTexture_ = texture;
   }
-  const float mode = texture != 0 ? 1.0f : 0.0f;
-  Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, mode}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, mode};
-  Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, mode}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, mode};
-  verts_.insert(verts_.end(), {a, b, d, a, d, e});
+  if (capture_ != nullptr) {
+    capture_->drawn.insert(capture_->drawn.end(), v, v + n);
+    if (capture_->batches.empty() || capture_->batches.back().first != texture)
+      capture_->batches.emplace_back(texture, 0);
+    capture_->batches.back().second += n;
+  }
+  const Motion& m = motion_;
+  if (m.alpha <= 0.001f) return;
+  if (m.alpha == 1 && m.scale == 1 && m.slideX == 0 && m.slideY == 0) {
+    verts_.insert(verts_.end(), v, v + n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Vertex w = v[i];
+    w.x = m.pivotX + (w.x - m.pivotX) * m.scale + m.slideX;
+    w.y = m.pivotY + (w.y - m.pivotY) * m.scale + m.slideY;
+    w.a *= m.alpha;
+    verts_.push_back(w);
+  }
+}
+
+void UiRenderer::DrawLeaving(Card& card) {
+  card.replayed = frame_;
+  motion_ = card.Now();
+  capture_ = nullptr;
+  size_t at = 0;
+  for (const auto& [texture, count] : card.batches) {
+    Emit(card.drawn.data() + at, count, texture);
+    at += count;
+  }
 }
 
 const FontAtlas& UiRenderer::PickFont(float px, bool bold) const { return fonts_[(bold ? 2 : 0) + (px > 30 ? 1 : 0)]; }
@@ -513,8 +586,33 @@ void UiRenderer::Draw(World& world, int width, int height) {
   std::vector<Element> elements;
   ++frame_;
   Collect(world, width, height, elements, true);
+  // The cards the game stopped showing slide back out.
+  const double now = world.RealTime();
+  for (auto& [key, card] : cards_) {
+    if (card.lastFrame == frame_) continue;
+    card.leaving = true;
+    card.progress -= static_cast<float>((now - card.updated) / card.look.seconds);
+    card.updated = now;
+  }
   Begin(width, height);
+  const Card* moving = nullptr;
   for (const Element& el : elements) {
+    if (el.leaving) {
+      if (el.card->progress > 0) DrawLeaving(*el.card);
+      moving = nullptr;
+      motion_ = Motion{};
+      continue;
+    }
+    if (el.card != moving) {
+      // A card's subtree is drawn in one run, its own element first: what it drew last frame is replaced.
+      moving = el.card;
+      capture_ = el.card;
+      motion_ = el.card ? el.card->Now() : Motion{};
+      if (el.card) {
+        el.card->drawn.clear();
+        el.card->batches.clear();
+      }
+    }
     GameObject* o = el.object;
     if (auto* img = o->GetComponent<Image>(); img && img->IsEnabled()) {
       Color c = Mul(img->color, el.tint);
@@ -542,9 +640,16 @@ void UiRenderer::Draw(World& world, int width, int height) {
              static_cast<int>(t->align), t->bold, c);
     }
   }
+  capture_ = nullptr;
+  // A card whose place in the drawing order is gone (its object destroyed, or its canvas hidden) leaves on top.
+  for (auto& [key, card] : cards_)
+    if (card.leaving && card.progress > 0 && card.replayed != frame_) DrawLeaving(card);
+  motion_ = Motion{};
   Flush();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
+  // Cards all the way out are dropped; one shown again later comes in from the start.
+  std::erase_if(cards_, [](const auto& entry) { return entry.second.leaving && entry.second.progress <= 0; });
 }
 
 void UiRenderer::DrawOverlayText(const std::string& text, float x, float y, float px, Color color, int width,
@@ -567,7 +672,17 @@ UiRenderer::Hit UiRenderer::HitTest(World& world, Vec3 pixel, int width, int hei
   Collect(world, width, height, elements);
   Hit hit;
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    const Element& el = *it;
+    // A card leaving is only a picture: it never takes the pointer.
+    if (it->leaving) continue;
+    Element el = *it;
+    if (el.card != nullptr) {
+      // Hit where the card is drawn on its way in.
+      Motion m = el.card->Now();
+      el.x0 = m.pivotX + (el.x0 - m.pivotX) * m.scale + m.slideX;
+      el.x1 = m.pivotX + (el.x1 - m.pivotX) * m.scale + m.slideX;
+      el.y0 = m.pivotY + (el.y0 - m.pivotY) * m.scale + m.slideY;
+      el.y1 = m.pivotY + (el.y1 - m.pivotY) * m.scale + m.slideY;
+    }
     if (pixel.x < el.x0 || pixel.x > el.x1 || pixel.y < el.y0 || pixel.y > el.y1) continue;
     GameObject* o = el.object;
     auto* img = o->GetComponent<Image>();
