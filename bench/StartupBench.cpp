@@ -466,9 +466,10 @@ int main(int argc, char** argv) {
   Row("peak memory in the garage", peak, peerPeak, "MiB", 100, "<= 100 MiB, <= 0.25x peer's menu");
   if (withFloor && !floorFirst.empty()) {
     // Any GL program pays these on this driver; what the game adds is the difference.
-    std::printf("floor (bare SDL2 + GL 3.3 window, one textured triangle): first frame %.1f ms, peak %.1f MiB;\n"
-                "  the game adds %.1f ms and %.1f MiB to it\n",
-                Median(floorFirst), floorPeak, Median(first) - Median(floorFirst), peak - floorPeak);
+    std::printf(
+        "floor (bare SDL2 + GL 3.3 window, one textured triangle): first frame %.1f ms, peak %.1f MiB;\n"
+        "  the game adds %.1f ms and %.1f MiB to it\n",
+        Median(floorFirst), floorPeak, Median(first) - Median(floorFirst), peak - floorPeak);
   }
   Row("CPU per garage frame (median)", Median(garageCpu), -1, "ms", 8, "<= 8 ms");
   Row("CPU per race frame (median)", Median(raceCpu), -1, "ms", 12, "<= 12 ms");

@@ -181,6 +181,16 @@ void FrontEnd::Shutdown() {
   sdlVideo_ = false;
 }
 
+Vec3 FrontEnd::MousePixel(int x, int y) const {
+  // The mouse speaks in window points, the drawing in pixels: on a high-density screen they differ.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  float sx = w > 0 ? static_cast<float>(width_) / static_cast<float>(w) : 1.0f;
+  float sy = h > 0 ? static_cast<float>(height_) / static_cast<float>(h) : 1.0f;
+  return {(static_cast<float>(x) + 0.5f) * sx - 0.5f,
+          static_cast<float>(height_) - (static_cast<float>(y) + 0.5f) * sy - 0.5f, 0};
+}
+
 void FrontEnd::ApplyWindowSettings() {
   Settings& st = session_.GetSettings();
   if (st.Version() == settingsVersion_) return;
@@ -321,13 +331,13 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (!driveInput || e.motion.which == SDL_TOUCH_MOUSEID) return;
       mouseDx_ += static_cast<float>(e.motion.xrel);
       mouseDy_ -= static_cast<float>(e.motion.yrel);
-      PointerMoved(kMousePointer, {static_cast<float>(e.motion.x), static_cast<float>(height_ - 1 - e.motion.y), 0});
+      PointerMoved(kMousePointer, MousePixel(e.motion.x, e.motion.y));
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (!driveInput || e.button.which == SDL_TOUCH_MOUSEID) return;
       int b = MouseIndex(e.button.button);
-      Vec3 p{static_cast<float>(e.button.x), static_cast<float>(height_ - 1 - e.button.y), 0};
+      Vec3 p = MousePixel(e.button.x, e.button.y);
       if (b == 0) {
         PointerButton(kMousePointer, p, e.type == SDL_MOUSEBUTTONDOWN);
       } else {

@@ -109,6 +109,8 @@ class FrontEnd {
   void LayOutDriveControls();
   bool DriveControlsShown();
   DriveControl* ControlAt(Vec3 p);
+  // A mouse position in window points as a pixel of the drawing (origin bottom-left).
+  Vec3 MousePixel(int x, int y) const;
   void PointerMoved(int64_t id, Vec3 p);
   void PointerButton(int64_t id, Vec3 p, bool down);
   void DrawDriveControls();

@@ -74,8 +74,7 @@ int BakeInto(const std::vector<unsigned char>& ttf, float px, int x, int y, int 
   constexpr int kMaxRows = 1024;
   std::vector<unsigned char> bitmap(static_cast<size_t>(width) * kMaxRows);
   std::vector<stbtt_bakedchar> baked(kCharCount);
-  int r = stbtt_BakeFontBitmap(ttf.data(), 0, px, bitmap.data(), width, kMaxRows, kFirstChar, kCharCount,
-                               baked.data());
+  int r = stbtt_BakeFontBitmap(ttf.data(), 0, px, bitmap.data(), width, kMaxRows, kFirstChar, kCharCount, baked.data());
   if (r <= 0) return 0;
   const int rows = std::min(kMaxRows, (r + 3) & ~3);
   if (atlas.rows < y + rows) {

@@ -1,7 +1,6 @@
 // Checks the rendered-clip cache: what comes back from disk is what was rendered, and a damaged, foreign or
 // unwritable cache never costs the player the sound.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +35,11 @@ struct Counter {
   std::vector<std::string> warnings;
   std::shared_ptr<const AudioClip> Get(const std::string& dir, const std::string& key, int n = 5000) {
     return CachedClip(
-        dir, "ramp", key, [&] { ++renders; return Ramp(n); },
+        dir, "ramp", key,
+        [&] {
+          ++renders;
+          return Ramp(n);
+        },
         [&](const std::string& m) { warnings.push_back(m); });
   }
 };
@@ -73,8 +76,11 @@ TEST(ClipCache, NewKeyRendersAgainAndDropsTheOldFile) {
 TEST(ClipCache, DamagedFileIsRenderedAgainAndRepaired) {
   const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> damage = {
       {"cut short", [](const std::string& p) { std::filesystem::resize_file(p, std::filesystem::file_size(p) - 3); }},
-      {"foreign", [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::trunc) << "RIFF....WAVEfmt "
-                                                                                                   "and more bytes"; }},
+      {"foreign",
+       [](const std::string& p) {
+         std::ofstream(p, std::ios::binary | std::ios::trunc) << "RIFF....WAVEfmt "
+                                                                 "and more bytes";
+       }},
       {"empty", [](const std::string& p) { std::ofstream(p, std::ios::trunc); }},
       {"grown", [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "xy"; }},
   };

@@ -50,8 +50,10 @@ std::shared_ptr<const AudioClip> LoadClip(const std::string& path, const std::st
   if (ok) {
     mapping->size = static_cast<size_t>(st.st_size);
     void* base = mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (base == MAP_FAILED) ok = false;
-    else mapping->base = base;
+    if (base == MAP_FAILED)
+      ok = false;
+    else
+      mapping->base = base;
   }
   close(fd);
   if (!ok) return nullptr;
