@@ -97,6 +97,8 @@ bool OpenVideo(std::string* error) {
 bool FrontEnd::Init(std::string* error) {
   // Touches are handled as touches (several at once on the driving pads), not as SDL's imitation mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // And a mouse is a mouse: on phones SDL would otherwise also report its clicks as touches, pressing twice.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // Counted by SDL: cheap when main has opened the video already.
   if (!OpenVideo(error)) return false;
   sdlVideo_ = true;
