@@ -22,33 +22,31 @@ const char* kVertex = R"(#version 330 core
 layout(location=0) in vec2 aPos;
 layout(location=1) in vec2 aUv;
 layout(location=2) in vec4 aColor;
-layout(location=3) in float aMode;
 uniform mat4 uProj;
 out vec2 vUv;
 out vec4 vColor;
-flat out float vMode;
 void main() {
   gl_Position = uProj * vec4(aPos, 0.0, 1.0);
   vUv = aUv;
   vColor = aColor;
-  vMode = aMode;
 }
 )";
 
-// One program for every batch: plain rectangles (mode 0) skip the texture fetch, since on a software
-// rasteriser it is paid per pixel; text reads the font atlas, whose coverage the sampler returns as alpha over
-// white, and images read their own colours. One program keeps rectangles and text in the same draw call.
-const char* kFragment = R"(#version 330 core
+// Plain rectangles have a program without a texture fetch: a software rasteriser runs both sides of a branch
+// and pays for every instruction per pixel.
+const char* kFragmentSolid = R"(#version 330 core
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
+// Text reads the font atlas, whose coverage the sampler returns as alpha over white; images their colours.
+const char* kFragmentTextured = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
-flat in float vMode;
 uniform sampler2D uTex;
 out vec4 outColor;
-void main() {
-  vec4 c = vColor;
-  if (vMode > 0.5) c *= texture(uTex, vUv);
-  outColor = c;
-}
+void main() { outColor = vColor * texture(uTex, vUv); }
 )";
 
 const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -229,9 +227,12 @@ UiRenderer::Motion UiRenderer::Card::Now() const {
 }
 
 bool UiRenderer::Init(std::string* error) {
-  program_ = BuildProgram(kVertex, kFragment, error);
-  if (program_ == 0) return false;
-  projLoc_ = glGetUniformLocation(program_, "uProj");
+  const char* fragments[2] = {kFragmentSolid, kFragmentTextured};
+  for (int k = 0; k < 2; ++k) {
+    programs_[k] = BuildProgram(kVertex, fragments[k], error);
+    if (programs_[k] == 0) return false;
+    projLocs_[k] = glGetUniformLocation(programs_[k], "uProj");
+  }
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -243,8 +244,6 @@ bool UiRenderer::Init(std::string* error) {
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 2));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 4));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 8));
   glBindVertexArray(0);
 
   // Baked on another thread since the process started, when the front end asked for it in time.
@@ -276,8 +275,11 @@ void UiRenderer::Shutdown() {
   if (atlas_) glDeleteTextures(1, &atlas_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  if (program_) glDeleteProgram(program_);
-  program_ = atlas_ = vbo_ = vao_ = 0;
+  for (GLuint& p : programs_) {
+    if (p) glDeleteProgram(p);
+    p = 0;
+  }
+  atlas_ = vbo_ = vao_ = 0;
 }
 
 void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out, bool advance) {
@@ -397,39 +399,85 @@ void UiRenderer::Begin(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   Mat4 proj = Mat4::Ortho(0, static_cast<float>(width), 0, static_cast<float>(height));
-  glUseProgram(program_);
-  glUniformMatrix4fv(projLoc_, 1, GL_FALSE, proj.m.data());
+  for (int k = 0; k < 2; ++k) {
+    glUseProgram(programs_[k]);
+    glUniformMatrix4fv(projLocs_[k], 1, GL_FALSE, proj.m.data());
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
-  batchTexture_ = 0;
+  used_ = 0;
 }
 
 void UiRenderer::Flush() {
-  if (verts_.empty()) return;
-  ++drawCalls_;
-  glBindTexture(GL_TEXTURE_2D, batchTexture_ != 0 ? batchTexture_ : atlas_);
+  if (used_ == 0) return;
+  verts_.clear();
+  for (size_t i = 0; i < used_; ++i) verts_.insert(verts_.end(), groups_[i].verts.begin(), groups_[i].verts.end());
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
-  verts_.clear();
-  batchTexture_ = 0;
+  GLint first = 0;
+  int bound = -1;
+  for (size_t i = 0; i < used_; ++i) {
+    Group& g = groups_[i];
+    const int kind = g.texture != 0 ? 1 : 0;
+    if (kind != bound) glUseProgram(programs_[kind]);
+    bound = kind;
+    if (g.texture != 0) glBindTexture(GL_TEXTURE_2D, g.texture);
+    const auto count = static_cast<GLsizei>(g.verts.size());
+    glDrawArrays(GL_TRIANGLES, first, count);
+    first += count;
+    g.verts.clear();
+    ++drawCalls_;
+  }
+  used_ = 0;
+}
+
+void UiRenderer::Add(const Vertex* v, size_t n, GLuint texture) {
+  if (n == 0) return;
+  float x0 = v[0].x, y0 = v[0].y, x1 = v[0].x, y1 = v[0].y;
+  for (size_t i = 1; i < n; ++i) {
+    x0 = std::min(x0, v[i].x);
+    x1 = std::max(x1, v[i].x);
+    y0 = std::min(y0, v[i].y);
+    y1 = std::max(y1, v[i].y);
+  }
+  // Joins the latest draw of its kind unless something drawn after that one lies under it: then drawing it
+  // earlier would put it beneath what should cover it. So a button's label and the next button's panel
+  // share draws with the other labels and panels instead of taking turns.
+  size_t at = used_;
+  for (size_t i = used_; i-- > 0;) {
+    const Group& g = groups_[i];
+    if (g.texture == texture) {
+      at = i;
+      break;
+    }
+    if (x0 < g.x1 && g.x0 < x1 && y0 < g.y1 && g.y0 < y1) break;
+  }
+  if (at == used_) {
+    if (groups_.size() == used_) groups_.emplace_back();
+    Group& fresh = groups_[used_++];
+    fresh.texture = texture;
+    fresh.x0 = x0;
+    fresh.y0 = y0;
+    fresh.x1 = x1;
+    fresh.y1 = y1;
+  }
+  Group& g = groups_[at];
+  g.verts.insert(g.verts.end(), v, v + n);
+  g.x0 = std::min(g.x0, x0);
+  g.y0 = std::min(g.y0, y0);
+  g.x1 = std::max(g.x1, x1);
+  g.y1 = std::max(g.y1, y1);
 }
 
 void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
                       GLuint texture) {
-  const float mode = texture != 0 ? 1.0f : 0.0f;
-  Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, mode}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, mode};
-  Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, mode}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, mode};
+  Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
+  Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
   const Vertex quad[6] = {a, b, d, a, d, e};
   Emit(quad, 6, texture);
 }
 
 void UiRenderer::Emit(const Vertex* v, size_t n, GLuint texture) {
-  // A plain rectangle reads no texture, so it joins whatever batch is open.
-  if (texture != 0 && batchTexture_ != texture) {
-    if (batchTexture_ != 0) Flush();
-    batchTexture_ = texture;
-  }
   if (capture_ != nullptr) {
     capture_->drawn.insert(capture_->drawn.end(), v, v + n);
     if (capture_->batches.empty() || capture_->batches.back().first != texture)
@@ -439,16 +487,18 @@ void UiRenderer::Emit(const Vertex* v, size_t n, GLuint texture) {
   const Motion& m = motion_;
   if (m.alpha <= 0.001f) return;
   if (m.alpha == 1 && m.scale == 1 && m.slideX == 0 && m.slideY == 0) {
-    verts_.insert(verts_.end(), v, v + n);
+    Add(v, n, texture);
     return;
   }
+  moved_.clear();
   for (size_t i = 0; i < n; ++i) {
     Vertex w = v[i];
     w.x = m.pivotX + (w.x - m.pivotX) * m.scale + m.slideX;
     w.y = m.pivotY + (w.y - m.pivotY) * m.scale + m.slideY;
     w.a *= m.alpha;
-    verts_.push_back(w);
+    moved_.push_back(w);
   }
+  Add(moved_.data(), moved_.size(), texture);
 }
 
 void UiRenderer::DrawLeaving(Card& card) {
@@ -576,7 +626,6 @@ GLuint UiRenderer::TextureFor(const Texture& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     u.version = t.version;
-    glBindTexture(GL_TEXTURE_2D, batchTexture_);
   }
   return u.id;
 }

@@ -68,7 +68,7 @@ class UiRenderer {
 
  private:
   struct Vertex {
-    float x, y, u, v, r, g, b, a, mode;
+    float x, y, u, v, r, g, b, a;
   };
   struct Element;
   struct Card;
@@ -112,6 +112,8 @@ class UiRenderer {
   // `texture` 0 is a plain rectangle in the quad's colour.
   void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, GLuint texture);
   void Emit(const Vertex* v, size_t n, GLuint texture);
+  // Queues vertices for the frame's draws (see Flush).
+  void Add(const Vertex* v, size_t n, GLuint texture);
   void DrawLeaving(Card& card);
   void Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold, Color c);
   float TextWidth(const std::vector<uint32_t>& cps, const FontAtlas& f, float scale) const;
@@ -120,11 +122,19 @@ class UiRenderer {
   void Flush();
   void Begin(int width, int height);
 
-  GLuint program_ = 0;
-  GLint projLoc_ = -1;
+  GLuint programs_[2] = {0, 0};  // plain rectangles, textured quads
+  GLint projLocs_[2] = {-1, -1};
   GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
-  std::vector<Vertex> verts_;
-  GLuint batchTexture_ = 0;  // 0 while the open batch holds only plain rectangles
+  // One draw's worth: one texture (0: plain rectangles) and the screen box its quads cover. Kept between
+  // frames, so their storage is reused.
+  struct Group {
+    GLuint texture = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<Vertex> verts;
+  };
+  std::vector<Group> groups_;
+  size_t used_ = 0;
+  std::vector<Vertex> verts_, moved_;  // the frame's vertices in one buffer; a moving card's quad
   long drawCalls_ = 0;
   std::vector<FontAtlas> fonts_;  // regular small, regular large, bold small, bold large
   struct Uploaded {
