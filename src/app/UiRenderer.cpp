@@ -405,68 +405,46 @@ void UiRenderer::Begin(int width, int height) {
   }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
-  used_ = 0;
+  order_.Clear();
 }
 
 void UiRenderer::Flush() {
-  if (used_ == 0) return;
+  const size_t n = order_.Size();
+  if (n == 0) return;
   verts_.clear();
-  for (size_t i = 0; i < used_; ++i) verts_.insert(verts_.end(), groups_[i].verts.begin(), groups_[i].verts.end());
+  for (size_t i = 0; i < n; ++i) verts_.insert(verts_.end(), groupVerts_[i].begin(), groupVerts_[i].end());
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
   GLint first = 0;
   int bound = -1;
-  for (size_t i = 0; i < used_; ++i) {
-    Group& g = groups_[i];
-    const int kind = g.texture != 0 ? 1 : 0;
+  for (size_t i = 0; i < n; ++i) {
+    const GLuint texture = order_.Key(i);
+    const int kind = texture != 0 ? 1 : 0;
     if (kind != bound) glUseProgram(programs_[kind]);
     bound = kind;
-    if (g.texture != 0) glBindTexture(GL_TEXTURE_2D, g.texture);
-    const auto count = static_cast<GLsizei>(g.verts.size());
+    if (texture != 0) glBindTexture(GL_TEXTURE_2D, texture);
+    const auto count = static_cast<GLsizei>(groupVerts_[i].size());
     glDrawArrays(GL_TRIANGLES, first, count);
     first += count;
-    g.verts.clear();
+    groupVerts_[i].clear();
     ++drawCalls_;
   }
-  used_ = 0;
+  order_.Clear();
 }
 
 void UiRenderer::Add(const Vertex* v, size_t n, GLuint texture) {
   if (n == 0) return;
-  float x0 = v[0].x, y0 = v[0].y, x1 = v[0].x, y1 = v[0].y;
+  DrawGroups::Box box{v[0].x, v[0].y, v[0].x, v[0].y};
   for (size_t i = 1; i < n; ++i) {
-    x0 = std::min(x0, v[i].x);
-    x1 = std::max(x1, v[i].x);
-    y0 = std::min(y0, v[i].y);
-    y1 = std::max(y1, v[i].y);
+    box.x0 = std::min(box.x0, v[i].x);
+    box.x1 = std::max(box.x1, v[i].x);
+    box.y0 = std::min(box.y0, v[i].y);
+    box.y1 = std::max(box.y1, v[i].y);
   }
-  // Joins the latest draw of its kind unless something drawn after that one lies under it: then drawing it
-  // earlier would put it beneath what should cover it. So a button's label and the next button's panel
-  // share draws with the other labels and panels instead of taking turns.
-  size_t at = used_;
-  for (size_t i = used_; i-- > 0;) {
-    const Group& g = groups_[i];
-    if (g.texture == texture) {
-      at = i;
-      break;
-    }
-    if (x0 < g.x1 && g.x0 < x1 && y0 < g.y1 && g.y0 < y1) break;
-  }
-  if (at == used_) {
-    if (groups_.size() == used_) groups_.emplace_back();
-    Group& fresh = groups_[used_++];
-    fresh.texture = texture;
-    fresh.x0 = x0;
-    fresh.y0 = y0;
-    fresh.x1 = x1;
-    fresh.y1 = y1;
-  }
-  Group& g = groups_[at];
-  g.verts.insert(g.verts.end(), v, v + n);
-  g.x0 = std::min(g.x0, x0);
-  g.y0 = std::min(g.y0, y0);
-  g.x1 = std::max(g.x1, x1);
-  g.y1 = std::max(g.y1, y1);
+  const size_t at = order_.Place(texture, box);
+  // The vertex lists stay allocated from frame to frame.
+  if (groupVerts_.size() <= at) groupVerts_.resize(at + 1);
+  groupVerts_[at].insert(groupVerts_[at].end(), v, v + n);
 }
 
 void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,

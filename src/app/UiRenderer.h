@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DrawGroups.h"
 #include "engine/Math.h"
 
 namespace g22 {
@@ -125,16 +126,9 @@ class UiRenderer {
   GLuint programs_[2] = {0, 0};  // plain rectangles, textured quads
   GLint projLocs_[2] = {-1, -1};
   GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
-  // One draw's worth: one texture (0: plain rectangles) and the screen box its quads cover. Kept between
-  // frames, so their storage is reused.
-  struct Group {
-    GLuint texture = 0;
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::vector<Vertex> verts;
-  };
-  std::vector<Group> groups_;
-  size_t used_ = 0;
-  std::vector<Vertex> verts_, moved_;  // the frame's vertices in one buffer; a moving card's quad
+  DrawGroups order_;                             // the frame's draws, keyed by texture (0: plain)
+  std::vector<std::vector<Vertex>> groupVerts_;  // the vertices of each of them
+  std::vector<Vertex> verts_, moved_;            // the frame's vertices in one buffer; a moving card's quad
   long drawCalls_ = 0;
   std::vector<FontAtlas> fonts_;  // regular small, regular large, bold small, bold large
   struct Uploaded {
