@@ -1,4 +1,4 @@
-// The procedural mesh library: boxes, cylinders, the wheel options and the 22 car bodies, built in code.
+// The procedural mesh library: boxes, cylinders, the wheel options, the 22 car bodies and the cars' drop shadow.
 #pragma once
 
 #include <string>

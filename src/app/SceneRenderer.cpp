@@ -109,9 +109,10 @@ bool SceneRenderer::Init(std::string* error) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadow.size() * sizeof(ShadowVertex)), shadow.data(),
                GL_STATIC_DRAW);
   const GLsizei stride = sizeof(ShadowVertex);
-  const std::array<std::pair<GLint, size_t>, 4> fields{
-      {{2, offsetof(ShadowVertex, x)}, {2, offsetof(ShadowVertex, nx)}, {1, offsetof(ShadowVertex, grow)},
-       {1, offsetof(ShadowVertex, shade)}}};
+  const std::array<std::pair<GLint, size_t>, 4> fields{{{2, offsetof(ShadowVertex, x)},
+                                                        {2, offsetof(ShadowVertex, nx)},
+                                                        {1, offsetof(ShadowVertex, grow)},
+                                                        {1, offsetof(ShadowVertex, shade)}}};
   for (GLuint i = 0; i < fields.size(); ++i) {
     glEnableVertexAttribArray(i);
     glVertexAttribPointer(i, fields[i].first, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(fields[i].second));

@@ -35,7 +35,8 @@ class SceneRenderer {
     GLsizei count = 0;
     float radius = 0;  // of the model's bounding sphere about its origin
     float minZ = 0;    // the rearmost point (a car's tail)
-    float maxZ = 0, minX = 0, maxX = 0;  // the rest of the footprint
+    // With minZ, the footprint a car body's shadow covers.
+    float maxZ = 0, minX = 0, maxX = 0;
   };
   struct Instance {
     float model[16];
