@@ -1,5 +1,6 @@
 // The game in its window on Mesa's software renderer and 2 cores, against SuperTuxKart started the same way
-// in the same run: time from process start to the first drawn frame, peak memory, CPU time per frame.
+// in the same run: time from process start to the first drawn frame, peak memory, CPU time per frame; and the
+// floor under the first two, a bare GL window (g22_glfloor) on the same driver.
 //
 // usage: bench_startup [--game PATH] [--peer PATH] [--runs N] [--no-peer]
 // Needs Xvfb (started here on a free display) and, for the peer, Debian's supertuxkart package and
@@ -157,6 +158,29 @@ GameRun RunGame(const std::string& game, const std::string& script, const std::v
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.firstFrameMs > 0 && r.cpuMsPerFrame > 0;
   if (!r.ok) std::fprintf(stderr, "game run failed (status %d):\n%s\n", status, err.substr(0, 2000).c_str());
   fs::remove_all(data);
+  return r;
+}
+
+// The bare GL window (g22_glfloor): its first frame and its peak memory, the floor under the game's.
+GameRun RunFloor(const std::string& floor, const std::vector<std::string>& env, const cpu_set_t* cores) {
+  GameRun r;
+  Child c = Spawn({floor, "120"}, env, true, cores);
+  std::string err;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(c.errFd, buf, sizeof buf);
+    if (n <= 0) break;
+    err.append(buf, static_cast<size_t>(n));
+    if (r.firstFrameMs < 0 && err.find("first frame on screen") != std::string::npos)
+      r.firstFrameMs = Ms(Clock::now() - c.started);
+  }
+  close(c.errFd);
+  int status = 0;
+  rusage ru{};
+  wait4(c.pid, &status, 0, &ru);
+  r.peakMiB = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.firstFrameMs > 0;
+  if (!r.ok) std::fprintf(stderr, "floor run failed (status %d):\n%s\n", status, err.substr(0, 2000).c_str());
   return r;
 }
 
@@ -327,11 +351,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (game.empty()) {
-    // The build tree: bench/bench_startup beside src/app/garagem22.
-    fs::path self = fs::canonical("/proc/self/exe");
-    game = (self.parent_path().parent_path() / "src" / "app" / "garagem22").string();
-  }
+  // The build tree: bench/bench_startup beside src/app/garagem22 and bench/g22_glfloor.
+  const fs::path self = fs::canonical("/proc/self/exe");
+  if (game.empty()) game = (self.parent_path().parent_path() / "src" / "app" / "garagem22").string();
+  const std::string floor = (self.parent_path() / "g22_glfloor").string();
+  const bool withFloor = fs::exists(floor);
   if (!fs::exists(game)) {
     std::fprintf(stderr, "no game binary at %s (use --game)\n", game.c_str());
     return 2;
@@ -384,8 +408,12 @@ int main(int argc, char** argv) {
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
     if (CPU_ISSET(cpu, &measured)) std::printf(" %d", cpu);
   std::printf(" ), %d runs each\n", runs);
-  std::vector<double> first, garageCpu, raceCpu;
-  double peak = 0;
+  std::vector<double> first, garageCpu, raceCpu, floorFirst;
+  double peak = 0, floorPeak = 0;
+  // Its first run fills the driver's shader cache and ours (the rendered music), as a player's first start
+  // would: not measured, like the peer's first run below.
+  if (!RunGame(game, garage, env, &measured).ok) return 1;
+  if (withFloor) RunFloor(floor, env, &measured);
   for (int i = 0; i < runs; ++i) {
     GameRun g = RunGame(game, garage, env, &measured);
     GameRun r = RunGame(game, race, env, &measured);
@@ -394,6 +422,13 @@ int main(int argc, char** argv) {
     garageCpu.push_back(g.cpuMsPerFrame);
     raceCpu.push_back(r.cpuMsPerFrame);
     peak = std::max(peak, g.peakMiB);
+    if (withFloor) {
+      GameRun f = RunFloor(floor, env, &measured);
+      if (f.ok) {
+        floorFirst.push_back(f.firstFrameMs);
+        floorPeak = std::max(floorPeak, f.peakMiB);
+      }
+    }
   }
 
   double peerMenu = -1, peerPeak = -1;
@@ -429,6 +464,13 @@ int main(int argc, char** argv) {
 
   Row("start to first garage frame", Median(first), peerMenu, "ms", 300, "<= 300 ms, <= 0.1x peer's menu");
   Row("peak memory in the garage", peak, peerPeak, "MiB", 100, "<= 100 MiB, <= 0.25x peer's menu");
+  if (withFloor && !floorFirst.empty()) {
+    // Any GL program pays these on this driver; what the game adds is the difference.
+    std::printf(
+        "floor (bare SDL2 + GL 3.3 window, one textured triangle): first frame %.1f ms, peak %.1f MiB;\n"
+        "  the game adds %.1f ms and %.1f MiB to it\n",
+        Median(floorFirst), floorPeak, Median(first) - Median(floorFirst), peak - floorPeak);
+  }
   Row("CPU per garage frame (median)", Median(garageCpu), -1, "ms", 8, "<= 8 ms");
   Row("CPU per race frame (median)", Median(raceCpu), -1, "ms", 12, "<= 12 ms");
   // On a shared machine other work leaks into the figures: each run's own, so a noisy run shows as such.
@@ -441,6 +483,7 @@ int main(int argc, char** argv) {
   list("first frame ms", first);
   list("garage frame CPU ms", garageCpu);
   list("race frame CPU ms", raceCpu);
+  if (withFloor) list("floor first frame ms", floorFirst);
   if (withPeer) {
     std::printf(
         "peer: %s (main menu detected from screenshots: drawn, then unchanged for a second; its frames are not\n"

@@ -64,8 +64,8 @@ void AudioOut::Mix(World& world) {
     auto* src = o->GetComponent<AudioSource>();
     if (src == nullptr) continue;
     for (const AudioSource::Voice& v : src->Voices()) {
-      if (!v.clip || v.clip->samples.empty() || v.clip->sampleRate <= 0) continue;
-      const auto& pcm = v.clip->samples;
+      if (!v.clip || v.clip->Pcm().empty() || v.clip->sampleRate <= 0) continue;
+      const std::span<const int16_t> pcm = v.clip->Pcm();
       bool looping = src->loop && v.clip == src->clip;
       double step = v.clip->sampleRate * static_cast<double>(std::max(0.05f, src->pitch)) / rate_;
       double pos = (mixedUntil_ - v.startRealTime) * v.clip->sampleRate * std::max(0.05f, src->pitch);

@@ -97,6 +97,8 @@ bool OpenVideo(std::string* error) {
 bool FrontEnd::Init(std::string* error) {
   // Touches are handled as touches (several at once on the driving pads), not as SDL's imitation mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // And a mouse is a mouse: on phones SDL would otherwise also report its clicks as touches, pressing twice.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // Counted by SDL: cheap when main has opened the video already.
   if (!OpenVideo(error)) return false;
   sdlVideo_ = true;
@@ -181,6 +183,16 @@ void FrontEnd::Shutdown() {
   sdlVideo_ = false;
 }
 
+Vec3 FrontEnd::MousePixel(int x, int y) const {
+  // The mouse speaks in window points, the drawing in pixels: on a high-density screen they differ.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  float sx = w > 0 ? static_cast<float>(width_) / static_cast<float>(w) : 1.0f;
+  float sy = h > 0 ? static_cast<float>(height_) / static_cast<float>(h) : 1.0f;
+  return {(static_cast<float>(x) + 0.5f) * sx - 0.5f,
+          static_cast<float>(height_) - (static_cast<float>(y) + 0.5f) * sy - 0.5f, 0};
+}
+
 void FrontEnd::ApplyWindowSettings() {
   Settings& st = session_.GetSettings();
   if (st.Version() == settingsVersion_) return;
@@ -220,6 +232,13 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (down && !e.key.repeat && (k == SDLK_F1 || k == SDLK_BACKQUOTE)) {
         consoleOpen_ = !consoleOpen_;
         consoleOpen_ ? SDL_StartTextInput() : SDL_StopTextInput();
+        return;
+      }
+      // F11, or Alt+Enter, switches between the window and the whole screen (the r_fullscreen setting).
+      if (down && !e.key.repeat &&
+          (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) != 0))) {
+        Settings& st = session_.GetSettings();
+        st.Set("r_fullscreen", st.GetBool("r_fullscreen") ? "0" : "1");
         return;
       }
       if (down && !e.key.repeat && k == SDLK_F12) {
@@ -314,13 +333,13 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (!driveInput || e.motion.which == SDL_TOUCH_MOUSEID) return;
       mouseDx_ += static_cast<float>(e.motion.xrel);
       mouseDy_ -= static_cast<float>(e.motion.yrel);
-      PointerMoved(kMousePointer, {static_cast<float>(e.motion.x), static_cast<float>(height_ - 1 - e.motion.y), 0});
+      PointerMoved(kMousePointer, MousePixel(e.motion.x, e.motion.y));
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (!driveInput || e.button.which == SDL_TOUCH_MOUSEID) return;
       int b = MouseIndex(e.button.button);
-      Vec3 p{static_cast<float>(e.button.x), static_cast<float>(height_ - 1 - e.button.y), 0};
+      Vec3 p = MousePixel(e.button.x, e.button.y);
       if (b == 0) {
         PointerButton(kMousePointer, p, e.type == SDL_MOUSEBUTTONDOWN);
       } else {
@@ -498,7 +517,9 @@ void FrontEnd::Render() {
   long before = scene_.VerticesDrawn();
   times_.drawCalls = scene_.Draw(world, width_, height_);
   times_.vertices = scene_.VerticesDrawn() - before;
+  const long uiBefore = ui_.DrawCalls();
   ui_.Draw(world, width_, height_);
+  times_.drawCalls += ui_.DrawCalls() - uiBefore;
   DrawDriveControls();
   DrawConsole();
   audio_.Mix(world);
@@ -553,6 +574,17 @@ void FrontEnd::ScriptFrame() {
   CountFrame();
 }
 
+bool FrontEnd::Frame(double dt) {
+  PumpEvents(true);
+  if (closeRequested_) return false;
+  session_.CurrentWorld().Tick(dt);
+  if (session_.CurrentWorld().QuitRequested()) return false;
+  Render();
+  Present();
+  CountFrame();
+  return true;
+}
+
 int FrontEnd::Run() {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -560,14 +592,7 @@ int FrontEnd::Run() {
     auto frameStart = Clock::now();
     double dt = std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
-    PumpEvents(true);
-    if (closeRequested_) break;
-    World& world = session_.CurrentWorld();
-    world.Tick(dt);
-    if (session_.CurrentWorld().QuitRequested()) break;
-    Render();
-    Present();
-    CountFrame();
+    if (!Frame(dt)) break;
     int fps = session_.CurrentWorld().TargetFrameRate();
     if (fps <= 0) fps = 60;
     if (!session_.GetSettings().GetBool("r_vsync") || SDL_GL_GetSwapInterval() == 0) {

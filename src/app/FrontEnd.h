@@ -36,7 +36,7 @@ struct FrameTimes {
   double cpuMsSum = 0;   // process CPU time (the GL driver's threads too)
   long frames = 0;
   std::vector<float> cpuMs;  // each frame's CPU time, for the median: the first frames also compile shaders
-  long drawCalls = 0;        // 3D draw calls of the last frame
+  long drawCalls = 0;        // draw calls of the last frame, 3D and interface
   long vertices = 0;         // 3D vertices of the last frame
 };
 
@@ -49,6 +49,9 @@ class FrontEnd {
   void Shutdown();
   // The interactive loop until the window closes or the game quits; the process exit code.
   int Run();
+  // One frame of that loop: the window's events drive the input, the world moves on by `dt` seconds, and the
+  // frame is drawn and shown. False, with nothing drawn, once the window is closing or the game has quit.
+  bool Frame(double dt);
   // Draws the current frame of the session's world into the back buffer.
   void Render();
   void Present();
@@ -106,6 +109,8 @@ class FrontEnd {
   void LayOutDriveControls();
   bool DriveControlsShown();
   DriveControl* ControlAt(Vec3 p);
+  // A mouse position in window points as a pixel of the drawing (origin bottom-left).
+  Vec3 MousePixel(int x, int y) const;
   void PointerMoved(int64_t id, Vec3 p);
   void PointerButton(int64_t id, Vec3 p, bool down);
   void DrawDriveControls();

@@ -289,7 +289,19 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   Color bg = cam ? cam->background : Color{0.1f, 0.1f, 0.12f, 1};
   glViewport(0, 0, width, height);
   glClearColor(bg.r, bg.g, bg.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // A software rasteriser pays for a clear per pixel, so depth is cleared only when the window's buffers
+  // are new: frames take turns between the near half of the depth range compared with "less" and the far half
+  // turned round compared with "greater", so whatever the last frame left behind is always farther. The
+  // middle, where both halves meet, is what a fresh buffer is cleared to.
+  GLbitfield clear = cam == nullptr || cam->clearBackground ? GL_COLOR_BUFFER_BIT : 0;
+  if (width != depthWidth_ || height != depthHeight_) {
+    clear |= GL_DEPTH_BUFFER_BIT;
+    glClearDepth(0.5);
+    depthWidth_ = width;
+    depthHeight_ = height;
+  }
+  if (clear != 0) glClear(clear);
+  nearHalf_ = !nearHalf_;
   if (cam == nullptr || width <= 0 || height <= 0) return 0;
 
   GameObject& co = cam->Object();
@@ -363,6 +375,8 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   std::sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   glEnable(GL_DEPTH_TEST);
+  glDepthRange(nearHalf_ ? 0.0 : 1.0, 0.5);
+  glDepthFunc(nearHalf_ ? GL_LESS : GL_GREATER);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
@@ -412,6 +426,8 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glBindVertexArray(0);
   glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);
+  glDepthRange(0.0, 1.0);
+  glDepthFunc(GL_LESS);
   glDisable(GL_DEPTH_TEST);
   return calls;
 }

@@ -24,7 +24,8 @@ class SceneRenderer {
  public:
   bool Init(std::string* error);
   void Shutdown();
-  // Clears to the camera's background and draws every visible mesh renderer; returns the draw calls made.
+  // Clears to the camera's background (unless it needs none) and draws every visible mesh renderer; returns
+  // the draw calls made.
   int Draw(World& world, int width, int height);
   // Vertices submitted since the start, for the frame statistics.
   long VerticesDrawn() const { return vertices_; }
@@ -72,6 +73,8 @@ class SceneRenderer {
   std::vector<Instance> shadows_;
   long vertices_ = 0;
   Vec3 eye_;
+  int depthWidth_ = -1, depthHeight_ = -1;  // the size the depth buffer was last cleared at
+  bool nearHalf_ = false;                   // this frame draws into the near half of the depth range
 };
 
 }  // namespace g22::app

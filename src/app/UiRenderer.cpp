@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "app/Gl.h"
@@ -25,7 +26,7 @@ layout(location=3) in float aMode;
 uniform mat4 uProj;
 out vec2 vUv;
 out vec4 vColor;
-out float vMode;
+flat out float vMode;
 void main() {
   gl_Position = uProj * vec4(aPos, 0.0, 1.0);
   vUv = aUv;
@@ -34,76 +35,117 @@ void main() {
 }
 )";
 
-// One fragment program per kind of batch, so plain rectangles skip the texture fetch and none branches:
-// on a software rasteriser every instruction is paid per pixel.
-const char* kFragmentSolid = R"(#version 330 core
-in vec4 vColor;
-out vec4 outColor;
-void main() { outColor = vColor; }
-)";
-
-// A font atlas holds coverage in red.
-const char* kFragmentText = R"(#version 330 core
+// One program for every batch: plain rectangles (mode 0) skip the texture fetch, since on a software
+// rasteriser it is paid per pixel; text reads the font atlas, whose coverage the sampler returns as alpha over
+// white, and images read their own colours. One program keeps rectangles and text in the same draw call.
+const char* kFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
+flat in float vMode;
 uniform sampler2D uTex;
 out vec4 outColor;
-void main() { outColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r); }
-)";
-
-const char* kFragmentImage = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 outColor;
-void main() { outColor = vColor * texture(uTex, vUv); }
+void main() {
+  vec4 c = vColor;
+  if (vMode > 0.5) c *= texture(uTex, vUv);
+  outColor = c;
+}
 )";
 
 const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kFirstChar = 32;
 constexpr int kCharCount = 224;
+constexpr int kAtlasWidth = 1024;
 
-bool BakeFont(const std::vector<unsigned char>& ttf, float px, int atlas, FontAtlas& out) {
-  std::vector<unsigned char> bitmap(static_cast<size_t>(atlas) * atlas);
+bool ReadBytes(const char* path, std::vector<unsigned char>& out) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return false;
+  out.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+// Bakes one face at one size into `atlas` (kAtlasWidth wide) at column `x`, row `y`, growing it as needed;
+// returns the rows it took, 0 when the face could not be baked.
+int BakeInto(const std::vector<unsigned char>& ttf, float px, int x, int y, int width, FontBake& atlas,
+             FontAtlas& font) {
+  constexpr int kMaxRows = 1024;
+  std::vector<unsigned char> bitmap(static_cast<size_t>(width) * kMaxRows);
   std::vector<stbtt_bakedchar> baked(kCharCount);
-  int r = stbtt_BakeFontBitmap(ttf.data(), 0, px, bitmap.data(), atlas, atlas, kFirstChar, kCharCount, baked.data());
-  if (r <= 0) return false;
-  // Only the rows the glyphs took go to the texture: the rest of the square would be empty memory.
-  const int rows = std::min(atlas, (r + 3) & ~3);
-  out.size = px;
-  out.glyphs.resize(kCharCount);
+  int r = stbtt_BakeFontBitmap(ttf.data(), 0, px, bitmap.data(), width, kMaxRows, kFirstChar, kCharCount, baked.data());
+  if (r <= 0) return 0;
+  const int rows = std::min(kMaxRows, (r + 3) & ~3);
+  if (atlas.rows < y + rows) {
+    atlas.rows = y + rows;
+    atlas.pixels.resize(static_cast<size_t>(kAtlasWidth) * atlas.rows);
+  }
+  for (int row = 0; row < rows; ++row)
+    std::copy_n(bitmap.begin() + static_cast<std::ptrdiff_t>(row) * width, width,
+                atlas.pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * kAtlasWidth + x);
+  font.size = px;
+  font.glyphs.resize(kCharCount);
   for (int i = 0; i < kCharCount; ++i) {
     const stbtt_bakedchar& b = baked[i];
-    Glyph& g = out.glyphs[i];
-    g.u0 = b.x0 / static_cast<float>(atlas);
-    g.v0 = b.y0 / static_cast<float>(rows);
-    g.u1 = b.x1 / static_cast<float>(atlas);
-    g.v1 = b.y1 / static_cast<float>(rows);
+    Glyph& g = font.glyphs[i];
+    // Texture v is fixed up once the atlas's height is known; here it is in rows.
+    g.u0 = static_cast<float>(x + b.x0) / kAtlasWidth;
+    g.v0 = static_cast<float>(y + b.y0);
+    g.u1 = static_cast<float>(x + b.x1) / kAtlasWidth;
+    g.v1 = static_cast<float>(y + b.y1);
     g.xoff = b.xoff;
     g.yoff = b.yoff;
     g.w = static_cast<float>(b.x1 - b.x0);
     g.h = static_cast<float>(b.y1 - b.y0);
     g.advance = b.xadvance;
   }
-  glGenTextures(1, &out.texture);
-  glBindTexture(GL_TEXTURE_2D, out.texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas, rows, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  return true;
+  return rows;
 }
 
-bool ReadBytes(const char* path, std::vector<unsigned char>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !out.empty();
+std::future<FontBake>& PendingBake() {
+  static std::future<FontBake> pending;
+  return pending;
 }
+
+}  // namespace
+
+FontBake BakeUiFonts() {
+  FontBake out;
+  std::vector<unsigned char> regular, bold;
+  if (!ReadBytes(kFontRegular, regular)) {
+    out.error = std::string("no font at ") + kFontRegular + ": text will not be drawn (install fonts-dejavu-core)";
+    return out;
+  }
+  if (!ReadBytes(kFontBold, bold)) bold = regular;
+  // Both small faces side by side on top, the large ones below each other: regular small, regular large,
+  // bold small, bold large.
+  out.fonts.resize(4);
+  int top = BakeInto(regular, 24, 0, 0, kAtlasWidth / 2, out, out.fonts[0]);
+  int topBold = BakeInto(bold, 24, kAtlasWidth / 2, 0, kAtlasWidth / 2, out, out.fonts[2]);
+  int y = std::max(top, topBold);
+  int large = y > 0 ? BakeInto(regular, 48, 0, y, kAtlasWidth, out, out.fonts[1]) : 0;
+  int largeBold = large > 0 ? BakeInto(bold, 48, 0, y + large, kAtlasWidth, out, out.fonts[3]) : 0;
+  if (top == 0 || topBold == 0 || large == 0 || largeBold == 0) {
+    out.fonts.clear();
+    out.pixels.clear();
+    out.rows = 0;
+    out.error = "could not bake the UI font: text will not be drawn";
+    return out;
+  }
+  for (FontAtlas& f : out.fonts)
+    for (Glyph& g : f.glyphs) {
+      g.v0 /= static_cast<float>(out.rows);
+      g.v1 /= static_cast<float>(out.rows);
+    }
+  return out;
+}
+
+void StartBakingUiFonts() {
+  if (!PendingBake().valid()) PendingBake() = std::async(std::launch::async, BakeUiFonts);
+}
+
+namespace {
 
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
@@ -175,17 +217,21 @@ std::vector<uint32_t> DecodeUtf8(const std::string& text) {
 
 struct UiRenderer::Element {
   GameObject* object = nullptr;
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, at rest when in a pop-up card
   Color tint = Color::White();           // a disabled button greys itself and what is on it
+  Card* card = nullptr;                  // the pop-up card it belongs to, which moves it
+  bool leaving = false;                  // a hidden card's place in the drawing order, while it leaves
 };
 
+UiRenderer::Motion UiRenderer::Card::Now() const {
+  float ease = 1 - (1 - progress) * (1 - progress) * (1 - progress);
+  return {pivotX, pivotY, look.scale + (1 - look.scale) * ease, slideX * (1 - ease), slideY * (1 - ease), ease};
+}
+
 bool UiRenderer::Init(std::string* error) {
-  const char* fragments[kKinds] = {kFragmentSolid, kFragmentText, kFragmentImage};
-  for (int k = 0; k < kKinds; ++k) {
-    programs_[k] = BuildProgram(kVertex, fragments[k], error);
-    if (programs_[k] == 0) return false;
-    projLocs_[k] = glGetUniformLocation(programs_[k], "uProj");
-  }
+  program_ = BuildProgram(kVertex, kFragment, error);
+  if (program_ == 0) return false;
+  projLoc_ = glGetUniformLocation(program_, "uProj");
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -200,42 +246,38 @@ bool UiRenderer::Init(std::string* error) {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(sizeof(float) * 8));
   glBindVertexArray(0);
-  const unsigned char whitePixel[4] = {255, 255, 255, 255};
-  glGenTextures(1, &white_);
-  glBindTexture(GL_TEXTURE_2D, white_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  std::vector<unsigned char> regular, bold;
-  if (!ReadBytes(kFontRegular, regular)) {
-    std::fprintf(stderr, "no font at %s: text will not be drawn (install fonts-dejavu-core)\n", kFontRegular);
+  // Baked on another thread since the process started, when the front end asked for it in time.
+  FontBake bake = PendingBake().valid() ? PendingBake().get() : BakeUiFonts();
+  if (!bake.error.empty()) {
+    std::fprintf(stderr, "%s\n", bake.error.c_str());
     return true;
   }
-  if (!ReadBytes(kFontBold, bold)) bold = regular;
-  fonts_.resize(4);
-  bool ok = BakeFont(regular, 24, 512, fonts_[0]) && BakeFont(regular, 48, 1024, fonts_[1]) &&
-            BakeFont(bold, 24, 512, fonts_[2]) && BakeFont(bold, 48, 1024, fonts_[3]);
-  if (!ok) {
-    std::fprintf(stderr, "could not bake the UI font: text will not be drawn\n");
-    fonts_.clear();
-  }
+  glGenTextures(1, &atlas_);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasWidth, bake.rows, 0, GL_RED, GL_UNSIGNED_BYTE, bake.pixels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // Coverage reads as white with that much alpha, so text multiplies like any image.
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  fonts_ = std::move(bake.fonts);
   return true;
 }
 
 void UiRenderer::Shutdown() {
-  for (auto& f : fonts_) glDeleteTextures(1, &f.texture);
   fonts_.clear();
   for (auto& [t, u] : textures_) glDeleteTextures(1, &u.id);
   textures_.clear();
-  if (white_) glDeleteTextures(1, &white_);
+  if (atlas_) glDeleteTextures(1, &atlas_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  for (GLuint& p : programs_) {
-    if (p) glDeleteProgram(p);
-    p = 0;
-  }
-  white_ = vbo_ = vao_ = 0;
+  if (program_) glDeleteProgram(program_);
+  program_ = atlas_ = vbo_ = vao_ = 0;
 }
 
 void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out, bool advance) {
@@ -243,6 +285,12 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
   // The pop-up overlay's cards come in with a short slide and fade each time their state shows them.
   std::map<const GameObject*, PopIn> popIns;
   const double now = world.RealTime();
+  if (cardsWorld_ != &world || cardsScene_ != world.SceneLoads() || world.FrameCount() < cardsWorldFrame_) {
+    cards_.clear();
+    cardsWorld_ = &world;
+    cardsScene_ = world.SceneLoads();
+  }
+  cardsWorldFrame_ = world.FrameCount();
   for (GameObject* o : world.AllObjects()) {
     if (!o->ActiveInHierarchy()) continue;
     if (auto* pop = o->GetComponent<PopUpOverlayAnimation>()) {
@@ -274,7 +322,22 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
                    Color::White()};
     // Depth first in child order, so later siblings land on top.
     auto walk = [&](auto& self, GameObject* o, const Xform& parentX, const Element& parentEl) -> void {
-      if (!o->ActiveSelf()) return;
+      if (!o->ActiveSelf()) {
+        // A card the game has just hidden, alone or with a panel around it, keeps its place in the drawing
+        // order while it leaves.
+        for (auto& [key, card] : cards_) {
+          if (card.lastFrame == frame_) continue;
+          if (std::find(card.path.begin(), card.path.begin() + card.pathLength, o) ==
+              card.path.begin() + card.pathLength)
+            continue;
+          Element mark;
+          mark.object = o;
+          mark.card = &card;
+          mark.leaving = true;
+          out.push_back(mark);
+        }
+        return;
+      }
       Xform x = parentX;
       Element el = parentEl;
       el.object = o;
@@ -282,22 +345,33 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
         UiRect::Box b = r->CanvasBox();
         Vec3 s = o->LocalScale();
         float px = b.x + b.w * r->pivot.x, py = b.y + b.h * r->pivot.y;
-        float dx = 0, dy = 0;
         if (auto pop = popIns.find(o); pop != popIns.end()) {
-          Shown& seen = shown_[o];
-          // Not drawn on the previous frame: it has just (re)appeared.
-          if (advance && seen.lastFrame + 1 != frame_) seen.since = now;
-          if (advance) seen.lastFrame = frame_;
-          float t = std::clamp(static_cast<float>((now - seen.since) / pop->second.seconds), 0.0f, 1.0f);
-          float ease = 1 - (1 - t) * (1 - t) * (1 - t);
-          dx = pop->second.dx * (1 - ease);
-          dy = pop->second.dy * (1 - ease);
-          float k = pop->second.scale + (1 - pop->second.scale) * ease;
-          s = {s.x * k, s.y * k, s.z};
-          el.tint.a *= ease;
+          Card* card = nullptr;
+          if (advance) {
+            auto [it, fresh] = cards_.try_emplace(o);
+            card = &it->second;
+            // A card shown again while it leaves turns back from where it is; one not drawn before starts away.
+            if (!fresh)
+              card->progress =
+                  std::min(1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
+            card->pathLength = 0;
+            for (const GameObject* p = o; p != nullptr && card->pathLength < card->path.size(); p = p->Parent())
+              card->path[card->pathLength++] = p;
+            card->look = pop->second;
+            card->updated = now;
+            card->lastFrame = frame_;
+            card->leaving = false;
+            card->pivotX = parentX.sx * px + parentX.tx;
+            card->pivotY = parentX.sy * py + parentX.ty;
+            card->slideX = parentX.sx * pop->second.dx;
+            card->slideY = parentX.sy * pop->second.dy;
+          } else if (auto c = cards_.find(o); c != cards_.end()) {
+            card = &c->second;
+          }
+          el.card = card;
         }
-        // Scale about the pivot (and slide, for a pop-up on its way in), then the parent's mapping.
-        Xform local{s.x, s.y, px - px * s.x + dx, py - py * s.y + dy};
+        // Scale about the pivot, then the parent's mapping.
+        Xform local{s.x, s.y, px - px * s.x, py - py * s.y};
         x = {parentX.sx * local.sx, parentX.sy * local.sy, parentX.sx * local.tx + parentX.tx,
              parentX.sy * local.ty + parentX.ty};
         float ax = b.x * x.sx + x.tx, bx = (b.x + b.w) * x.sx + x.tx;
@@ -323,37 +397,69 @@ void UiRenderer::Begin(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   Mat4 proj = Mat4::Ortho(0, static_cast<float>(width), 0, static_cast<float>(height));
-  for (int k = 0; k < kKinds; ++k) {
-    glUseProgram(programs_[k]);
-    glUniformMatrix4fv(projLocs_[k], 1, GL_FALSE, proj.m.data());
-  }
+  glUseProgram(program_);
+  glUniformMatrix4fv(projLoc_, 1, GL_FALSE, proj.m.data());
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
-  batchTexture_ = white_;
+  batchTexture_ = 0;
 }
 
 void UiRenderer::Flush() {
   if (verts_.empty()) return;
-  int kind = batchTexture_ == white_ ? 0 : 2;
-  for (const FontAtlas& f : fonts_)
-    if (f.texture == batchTexture_) kind = 1;
-  glUseProgram(programs_[kind]);
-  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  ++drawCalls_;
+  glBindTexture(GL_TEXTURE_2D, batchTexture_ != 0 ? batchTexture_ : atlas_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
   verts_.clear();
+  batchTexture_ = 0;
 }
 
 void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
-                      float mode, GLuint texture) {
-  if (texture != batchTexture_) {
-    Flush();
-    batchTexture_ = texture;
-  }
+                      GLuint texture) {
+  const float mode = texture != 0 ? 1.0f : 0.0f;
   Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, mode}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, mode};
   Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, mode}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, mode};
-  verts_.insert(verts_.end(), {a, b, d, a, d, e});
+  const Vertex quad[6] = {a, b, d, a, d, e};
+  Emit(quad, 6, texture);
+}
+
+void UiRenderer::Emit(const Vertex* v, size_t n, GLuint texture) {
+  // A plain rectangle reads no texture, so it joins whatever batch is open.
+  if (texture != 0 && batchTexture_ != texture) {
+    if (batchTexture_ != 0) Flush();
+    batchTexture_ = texture;
+  }
+  if (capture_ != nullptr) {
+    capture_->drawn.insert(capture_->drawn.end(), v, v + n);
+    if (capture_->batches.empty() || capture_->batches.back().first != texture)
+      capture_->batches.emplace_back(texture, 0);
+    capture_->batches.back().second += n;
+  }
+  const Motion& m = motion_;
+  if (m.alpha <= 0.001f) return;
+  if (m.alpha == 1 && m.scale == 1 && m.slideX == 0 && m.slideY == 0) {
+    verts_.insert(verts_.end(), v, v + n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Vertex w = v[i];
+    w.x = m.pivotX + (w.x - m.pivotX) * m.scale + m.slideX;
+    w.y = m.pivotY + (w.y - m.pivotY) * m.scale + m.slideY;
+    w.a *= m.alpha;
+    verts_.push_back(w);
+  }
+}
+
+void UiRenderer::DrawLeaving(Card& card) {
+  card.replayed = frame_;
+  motion_ = card.Now();
+  capture_ = nullptr;
+  size_t at = 0;
+  for (const auto& [texture, count] : card.batches) {
+    Emit(card.drawn.data() + at, count, texture);
+    at += count;
+  }
 }
 
 const FontAtlas& UiRenderer::PickFont(float px, bool bold) const { return fonts_[(bold ? 2 : 0) + (px > 30 ? 1 : 0)]; }
@@ -442,7 +548,7 @@ void UiRenderer::Text(const std::string& text, float x0, float y0, float x1, flo
       if (g.w > 0) {
         float gx0 = x + g.xoff * scale, gx1 = gx0 + g.w * scale;
         float gyTop = baseline - g.yoff * scale, gyBot = gyTop - g.h * scale;
-        Quad(gx0, gyBot, gx1, gyTop, g.u0, g.v1, g.u1, g.v0, c, 1, f.texture);
+        Quad(gx0, gyBot, gx1, gyTop, g.u0, g.v1, g.u1, g.v0, c, atlas_);
       }
       x += g.advance * scale;
     }
@@ -479,19 +585,44 @@ void UiRenderer::Draw(World& world, int width, int height) {
   std::vector<Element> elements;
   ++frame_;
   Collect(world, width, height, elements, true);
+  // The cards the game stopped showing slide back out.
+  const double now = world.RealTime();
+  for (auto& [key, card] : cards_) {
+    if (card.lastFrame == frame_) continue;
+    card.leaving = true;
+    card.progress -= static_cast<float>((now - card.updated) / card.look.seconds);
+    card.updated = now;
+  }
   Begin(width, height);
+  const Card* moving = nullptr;
   for (const Element& el : elements) {
+    if (el.leaving) {
+      if (el.card->progress > 0) DrawLeaving(*el.card);
+      moving = nullptr;
+      motion_ = Motion{};
+      continue;
+    }
+    if (el.card != moving) {
+      // A card's subtree is drawn in one run, its own element first: what it drew last frame is replaced.
+      moving = el.card;
+      capture_ = el.card;
+      motion_ = el.card ? el.card->Now() : Motion{};
+      if (el.card) {
+        el.card->drawn.clear();
+        el.card->batches.clear();
+      }
+    }
     GameObject* o = el.object;
     if (auto* img = o->GetComponent<Image>(); img && img->IsEnabled()) {
       Color c = Mul(img->color, el.tint);
       if (c.a > 0.001f) {
         if (img->texture) {
           // Pixels are stored bottom row first, the way GL reads them: no flip.
-          Quad(el.x0, el.y0, el.x1, el.y1, img->uvMin.x, img->uvMin.y, img->uvMax.x, img->uvMax.y, c, 0,
+          Quad(el.x0, el.y0, el.x1, el.y1, img->uvMin.x, img->uvMin.y, img->uvMax.x, img->uvMax.y, c,
                TextureFor(*img->texture));
         } else {
           SpriteLook look = LookOf(img->sprite);
-          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, Mul(c, look.tint), 0, white_);
+          Quad(el.x0, el.y0, el.x1, el.y1, 0, 0, 1, 1, Mul(c, look.tint), 0);
           if (look.mark != nullptr) {
             float px = (el.y1 - el.y0) * 0.7f;
             Text(look.mark, el.x0, el.y0, el.x1, el.y1, px, 1, true, {1, 1, 1, c.a});
@@ -508,9 +639,16 @@ void UiRenderer::Draw(World& world, int width, int height) {
              static_cast<int>(t->align), t->bold, c);
     }
   }
+  capture_ = nullptr;
+  // A card whose place in the drawing order is gone (its object destroyed, or its canvas hidden) leaves on top.
+  for (auto& [key, card] : cards_)
+    if (card.leaving && card.progress > 0 && card.replayed != frame_) DrawLeaving(card);
+  motion_ = Motion{};
   Flush();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
+  // Cards all the way out are dropped; one shown again later comes in from the start.
+  std::erase_if(cards_, [](const auto& entry) { return entry.second.leaving && entry.second.progress <= 0; });
 }
 
 void UiRenderer::DrawOverlayText(const std::string& text, float x, float y, float px, Color color, int width,
@@ -523,7 +661,7 @@ void UiRenderer::DrawOverlayText(const std::string& text, float x, float y, floa
 
 void UiRenderer::DrawOverlayRect(float x, float y, float w, float h, Color color, int width, int height) {
   Begin(width, height);
-  Quad(x, y, x + w, y + h, 0, 0, 1, 1, color, 0, white_);
+  Quad(x, y, x + w, y + h, 0, 0, 1, 1, color, 0);
   Flush();
   glDisable(GL_BLEND);
 }
@@ -533,7 +671,17 @@ UiRenderer::Hit UiRenderer::HitTest(World& world, Vec3 pixel, int width, int hei
   Collect(world, width, height, elements);
   Hit hit;
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    const Element& el = *it;
+    // A card leaving is only a picture: it never takes the pointer.
+    if (it->leaving) continue;
+    Element el = *it;
+    if (el.card != nullptr) {
+      // Hit where the card is drawn on its way in.
+      Motion m = el.card->Now();
+      el.x0 = m.pivotX + (el.x0 - m.pivotX) * m.scale + m.slideX;
+      el.x1 = m.pivotX + (el.x1 - m.pivotX) * m.scale + m.slideX;
+      el.y0 = m.pivotY + (el.y0 - m.pivotY) * m.scale + m.slideY;
+      el.y1 = m.pivotY + (el.y1 - m.pivotY) * m.scale + m.slideY;
+    }
     if (pixel.x < el.x0 || pixel.x > el.x1 || pixel.y < el.y0 || pixel.y > el.y1) continue;
     GameObject* o = el.object;
     auto* img = o->GetComponent<Image>();

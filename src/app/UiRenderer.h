@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,10 +28,21 @@ struct Glyph {
   float advance = 0;
 };
 struct FontAtlas {
-  GLuint texture = 0;
   float size = 0;
   std::vector<Glyph> glyphs;  // code points 32..255
 };
+
+// The interface's four faces (regular and bold, small and large) baked into one coverage atlas.
+struct FontBake {
+  std::vector<FontAtlas> fonts;  // regular small, regular large, bold small, bold large
+  std::vector<unsigned char> pixels;
+  int rows = 0;  // the atlas is 1024 wide
+  std::string error;
+};
+// Reads the fonts and bakes them: CPU only, safe on any thread.
+FontBake BakeUiFonts();
+// Starts baking on a thread of its own, so that the first UiRenderer::Init finds it done.
+void StartBakingUiFonts();
 
 // Decodes UTF-8 into code points; malformed bytes read as U+FFFD.
 std::vector<uint32_t> DecodeUtf8(const std::string& text);
@@ -44,6 +56,7 @@ class UiRenderer {
   // Draws one line of text at pixel position (left, baseline); for the console overlay.
   void DrawOverlayText(const std::string& text, float x, float y, float px, Color color, int width, int height);
   void DrawOverlayRect(float x, float y, float w, float h, Color color, int width, int height);
+  long DrawCalls() const { return drawCalls_; }
 
   struct Hit {
     Button* button = nullptr;
@@ -58,21 +71,48 @@ class UiRenderer {
     float x, y, u, v, r, g, b, a, mode;
   };
   struct Element;
-  // `advance` (drawing, not hit-testing) moves the pop-ups' entrance animations on.
+  struct Card;
+  // `advance` (drawing, not hit-testing) moves the pop-ups' entrance and exit animations on.
   void Collect(World& world, int width, int height, std::vector<Element>& out, bool advance = false);
   struct PopIn {
     float dx, dy;    // canvas units it starts away from its place
     float scale;     // size it starts at
     double seconds;  // how long it takes to settle
   };
-  struct Shown {
-    double since = 0;
-    uint64_t lastFrame = 0;
+  // Where a card's drawing at rest goes at one point of its slide: p' = pivot + (p - pivot) * scale + slide.
+  struct Motion {
+    float pivotX = 0, pivotY = 0, scale = 1, slideX = 0, slideY = 0, alpha = 1;
   };
-  std::map<const GameObject*, Shown> shown_;
+  // A pop-up card on its way in, in place, or on its way out. The game hides a card at once; its drawing
+  // from the last frame it was shown is kept so it can still be seen leaving the way it came.
+  struct Card {
+    // The card and its parents, nearest first, as last shown: where its place in the drawing order is once
+    // hidden. Only compared, never followed: they may be gone.
+    std::array<const GameObject*, 8> path{};
+    size_t pathLength = 0;
+    PopIn look{};
+    float progress = 0;      // 0 away, 1 in place
+    double updated = 0;      // real time `progress` was last moved
+    uint64_t lastFrame = 0;  // the last frame the game showed it
+    bool leaving = false;
+    uint64_t replayed = 0;                           // the last frame it was drawn leaving
+    float pivotX = 0, pivotY = 0;                    // pixels: where it grows from
+    float slideX = 0, slideY = 0;                    // pixels: how far away it starts
+    std::vector<Vertex> drawn;                       // its subtree as last drawn, at rest
+    std::vector<std::pair<GLuint, size_t>> batches;  // texture and vertex count of each run of `drawn`
+    Motion Now() const;
+  };
+  std::map<const GameObject*, Card> cards_;
+  // The world and scene the cards belong to: a restart or a reloaded scene starts them over.
+  const World* cardsWorld_ = nullptr;
+  uint64_t cardsScene_ = 0, cardsWorldFrame_ = 0;
   uint64_t frame_ = 0;
-  void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, float mode,
-            GLuint texture);
+  Motion motion_;            // applied to every quad drawn
+  Card* capture_ = nullptr;  // the card whose drawing is being kept, if any
+  // `texture` 0 is a plain rectangle in the quad's colour.
+  void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, GLuint texture);
+  void Emit(const Vertex* v, size_t n, GLuint texture);
+  void DrawLeaving(Card& card);
   void Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold, Color c);
   float TextWidth(const std::vector<uint32_t>& cps, const FontAtlas& f, float scale) const;
   const FontAtlas& PickFont(float px, bool bold) const;
@@ -80,12 +120,12 @@ class UiRenderer {
   void Flush();
   void Begin(int width, int height);
 
-  static constexpr int kKinds = 3;  // plain rectangles, text, textured images
-  GLuint programs_[kKinds] = {0, 0, 0};
-  GLint projLocs_[kKinds] = {-1, -1, -1};
-  GLuint vao_ = 0, vbo_ = 0, white_ = 0;
+  GLuint program_ = 0;
+  GLint projLoc_ = -1;
+  GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
   std::vector<Vertex> verts_;
-  GLuint batchTexture_ = 0;
+  GLuint batchTexture_ = 0;  // 0 while the open batch holds only plain rectangles
+  long drawCalls_ = 0;
   std::vector<FontAtlas> fonts_;  // regular small, regular large, bold small, bold large
   struct Uploaded {
     GLuint id = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "engine/Platform.h"
 #include "scene/Session.h"
+#include "scene/sound/SynthClips.h"
 #if G22_HAVE_GL
 #include <SDL.h>
 #include <malloc.h>
@@ -24,13 +26,16 @@ namespace {
 
 void PrintUsage() {
   std::printf(
-      "usage: garagem22 [--headless] [--script FILE] [--data-dir DIR] [--set NAME=VALUE]... [--help]\n"
+      "usage: garagem22 [--headless] [--script FILE] [--data-dir DIR] [--cache-dir DIR] [--set NAME=VALUE]...\n"
+      "                 [--gallery] [--help]\n"
       "  --headless         run without a window (the automation console's mode)\n"
       "  --script FILE      run an automation script (in the window unless --headless); exit 0 when\n"
       "                     every line held, 1 at the first\n"
       "                     failure (with its line number), 2 when the script does not parse\n"
       "  --data-dir DIR     where the save, the log and the config live\n"
       "                     (default $XDG_DATA_HOME/garagem22, else ~/.local/share/garagem22)\n"
+      "  --cache-dir DIR    where the rendered music is kept between runs; \"\" renders it at every start\n"
+      "                     (default $XDG_CACHE_HOME/garagem22, else ~/.cache/garagem22)\n"
       "  --set NAME=VALUE   set a console variable (also: +set NAME VALUE)\n"
       "  --gallery          show every car body and wheel model instead of the game (for checking them)\n");
 }
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
   bool gallery = false;
   std::string script;
   std::string dataDir;
+  std::optional<std::string> cacheDir;
   std::vector<std::pair<std::string, std::string>> sets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -65,6 +71,8 @@ int main(int argc, char** argv) {
       script = argv[++i];
     else if (a == "--data-dir" && i + 1 < argc)
       dataDir = argv[++i];
+    else if (a == "--cache-dir" && i + 1 < argc)
+      cacheDir = argv[++i];
     else if (a == "--set" && i + 1 < argc) {
       std::string kv = argv[++i];
       size_t eq = kv.find('=');
@@ -92,6 +100,7 @@ int main(int argc, char** argv) {
     }
   }
   if (dataDir.empty()) dataDir = g22::DefaultDataDir();
+  g22::SetClipCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
 
   std::string text;
   if (!script.empty() && !ReadFile(script, text)) {
@@ -114,6 +123,7 @@ int main(int argc, char** argv) {
     // One malloc arena: the builder thread's and the GL driver's threads' own arenas would each keep their
     // freed pages, several megabytes apiece, for the whole run.
     mallopt(M_ARENA_MAX, 1);
+    g22::app::StartBakingUiFonts();
     std::thread builder([&] { built = std::make_unique<g22::Session>(opt); });
     videoOk = g22::app::OpenVideo(&videoError);
     builder.join();

@@ -114,6 +114,12 @@ std::string DefaultDataDir() {
   return HomeDir() + "/.local/share/" + kAppDirName;
 }
 
+std::string DefaultCacheDir() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/" + kAppDirName;
+  return HomeDir() + "/.cache/" + kAppDirName;
+}
+
 bool EnsureDir(const std::string& dir, std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

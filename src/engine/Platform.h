@@ -10,6 +10,9 @@ class Log;
 // $XDG_DATA_HOME/garagem22, else $HOME/.local/share/garagem22.
 std::string DefaultDataDir();
 
+// $XDG_CACHE_HOME/garagem22, else $HOME/.cache/garagem22: files the game can make again when they are gone.
+std::string DefaultCacheDir();
+
 // Creates dir and its parents; false with a message when it cannot, or when a non-directory is in the way.
 bool EnsureDir(const std::string& dir, std::string* error);
 

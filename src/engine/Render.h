@@ -16,6 +16,9 @@ class Camera : public Component {
   float nearClip = 0.1f;
   float farClip = 1000.0f;
   Color background{0.45f, 0.62f, 0.85f, 1};
+  // Off for a camera whose view is always filled (inside a closed room): the frame then starts by clearing
+  // depth only, which a software rasteriser pays for per pixel.
+  bool clearBackground = true;
   int depth = 0;  // the active camera with the highest depth is the one shown
 };
 

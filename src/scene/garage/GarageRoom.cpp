@@ -67,6 +67,8 @@ void BuildGarageRoomArea(World& w) {
   auto& storeCam = store.AddComponent<Camera>();
   storeCam.depth = 2;
   storeCam.background = {0.1f, 0.1f, 0.12f, 1};
+  // The room's walls, floor and ceiling surround it on every side.
+  storeCam.clearBackground = false;
 
   GameObject& street = w.CreateObject("cameraCar");
   street.SetWorldPosition(kStreetSpot + Vec3{-7.0f, 3.0f, 0});

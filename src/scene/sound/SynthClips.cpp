@@ -6,11 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "scene/sound/ClipCache.h"
 
 namespace g22 {
 namespace {
@@ -999,12 +1002,27 @@ Buffer StartRev(const Tables& t, int sr) {
 
 }  // namespace
 
+namespace {
+std::string& ClipCacheDir() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
+void SetClipCacheDir(std::string dir) { ClipCacheDir() = std::move(dir); }
+
 GameClips MakeGameClips(int sampleRate) {
   sampleRate = std::clamp(sampleRate, kMinClipRate, kMaxClipRate);
   const Tables tables = MakeTables();
   GameClips clips;
-  ThemeRenderer theme(tables, sampleRate);
-  clips.themeMenu01 = Limited("theme_menu_01", sampleRate, theme.Render(), 0.42f);
+  // The key changes with this file, so an edited song is never played from an older render.
+  clips.themeMenu01 = CachedClip(
+      ClipCacheDir(), "theme_menu_01", std::to_string(sampleRate) + "-" + G22_SYNTH_HASH,
+      [&] {
+        ThemeRenderer theme(tables, sampleRate);
+        return Limited("theme_menu_01", sampleRate, theme.Render(), 0.42f);
+      },
+      [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
   clips.clickButton = ToClipNormalized("click_button", sampleRate, Click(tables, sampleRate), 0.6f);
   clips.backButton = ToClipNormalized("back_button", sampleRate, Back(tables, sampleRate), 0.6f);
   clips.numberBip = ToClipNormalized("number_bip", sampleRate, Beep(tables, sampleRate, 880.0, 0.2, 0.14), 0.4f);

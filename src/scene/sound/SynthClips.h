@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/AudioClip.h"
 
@@ -20,6 +21,10 @@ struct GameClips {
 
 inline constexpr int kMinClipRate = 8000;
 inline constexpr int kMaxClipRate = 96000;
+
+// Where MakeGameClips keeps the music between runs, so a start maps it instead of spending tens of
+// milliseconds rendering it; empty (the default) renders it every time. Set before the first MakeGameClips.
+void SetClipCacheDir(std::string dir);
 
 // Renders every clip; the same sample rate always gives the same bytes. Rates outside
 // [kMinClipRate, kMaxClipRate] are clamped into it (each clip reports the rate it was made at).
