@@ -410,7 +410,9 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -2.0f);
+    // Towards the camera: lower depth in the near half, higher in the far half where the range is turned round.
+    const float toward = nearHalf_ ? -1.0f : 1.0f;
+    glPolygonOffset(toward, 2 * toward);
     glFrontFace(GL_CW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadows_.size() * sizeof(Instance)), shadows_.data(),
