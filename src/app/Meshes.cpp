@@ -364,6 +364,38 @@ const std::vector<std::string>& CarKeys() {
   return kKeys;
 }
 
+std::vector<ShadowVertex> BuildShadowMesh() {
+  // A superellipse (|x|^4 + |z|^4 = 1) reads as a rounded rectangle and keeps a smooth normal all round.
+  constexpr int kSegments = 32;
+  struct Ring {
+    float scale, grow, shade;
+  };
+  // From the middle out: nearly even under the car, lighter at its outline, gone a hand's width beyond it. The
+  // inner ring is the outline scaled down rather than pushed in, which would fold over at the tight corners.
+  constexpr std::array<Ring, 4> kRings{{{0, 0, 0.42f}, {0.65f, 0, 0.47f}, {1, 0, 0.72f}, {1, 0.4f, 1}}};
+  auto corner = [](int i, const Ring& ring) {
+    float a = 2 * kPi * static_cast<float>(i % kSegments) / kSegments;
+    float c = std::cos(a), s = std::sin(a);
+    float x = std::copysign(std::sqrt(std::fabs(c)), c), z = std::copysign(std::sqrt(std::fabs(s)), s);
+    // The outline's gradient there; the middle has none and is never pushed.
+    float nx = std::copysign(std::fabs(c) * std::sqrt(std::fabs(c)), c);
+    float nz = std::copysign(std::fabs(s) * std::sqrt(std::fabs(s)), s);
+    if (ring.scale == 0) nx = 1, nz = 0;
+    return ShadowVertex{x * ring.scale, z * ring.scale, nx, nz, ring.grow, ring.shade};
+  };
+  std::vector<ShadowVertex> out;
+  // Corners taken with the angle falling, so each face winds like the models' faces with its normal up.
+  for (size_t r = 0; r + 1 < kRings.size(); ++r) {
+    for (int i = 0; i < kSegments; ++i) {
+      ShadowVertex a0 = corner(i, kRings[r]), a1 = corner(i + 1, kRings[r]);
+      ShadowVertex b0 = corner(i, kRings[r + 1]), b1 = corner(i + 1, kRings[r + 1]);
+      out.insert(out.end(), {a0, b1, b0});
+      if (r > 0) out.insert(out.end(), {a0, a1, b1});
+    }
+  }
+  return out;
+}
+
 MeshData BuildMesh(const std::string& name) {
   if (name == "cylinder") return Cylinder();
   if (name == "flame") return Flame();

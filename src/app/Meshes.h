@@ -1,4 +1,4 @@
-// The procedural mesh library: boxes, cylinders, the wheel options and the 22 car bodies, built in code.
+// The procedural mesh library: boxes, cylinders, the wheel options, the 22 car bodies and the cars' drop shadow.
 #pragma once
 
 #include <string>
@@ -19,6 +19,19 @@ struct MeshVertex {
 struct MeshData {
   std::vector<MeshVertex> vertices;  // triangle list
 };
+
+// One corner of the drop shadow laid under a car, in the footprint's unit space (x across, z along, both -1..1):
+// the renderer stretches (x, z) to the car's half width and half length, then pushes the corner `grow` metres
+// out along the outline's normal (nx, nz), so the soft rim is equally wide all round whatever the car's size.
+struct ShadowVertex {
+  float x, z;
+  float nx, nz;
+  float grow;
+  float shade;  // what the shadow leaves of the light below it: darkest in the middle, 1 (none) at the rim
+};
+
+// The drop shadow as a triangle list: a rounded rectangle, wound counter-clockwise seen from above.
+std::vector<ShadowVertex> BuildShadowMesh();
 
 // Builds the named mesh; unknown names give a unit box (so nothing in the world goes invisible).
 MeshData BuildMesh(const std::string& name);

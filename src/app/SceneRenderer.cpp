@@ -60,6 +60,29 @@ out vec4 outColor;
 void main() { outColor = vec4(vColor, 1.0); }
 )";
 
+// The drop shadow: the footprint stretched to the car and its rim pushed out by a fixed width; the colour is
+// what is left of the pixel below (the blend multiplies), so the fragment stage does no more than the flat one.
+const char* kShadowVertex = R"(#version 330 core
+layout(location=0) in vec2 aShape;
+layout(location=1) in vec2 aNormal;
+layout(location=2) in float aGrow;
+layout(location=3) in float aShade;
+layout(location=4) in mat4 iModel;
+layout(location=8) in vec4 iSize;
+uniform mat4 uViewProj;
+out vec3 vColor;
+void main() {
+  vec2 p = aShape * iSize.xy + normalize(aNormal / iSize.xy) * aGrow;
+  gl_Position = uViewProj * (iModel * vec4(p.x, 0.0, p.y, 1.0));
+  vColor = vec3(mix(1.0, aShade, iSize.z));
+}
+)";
+
+// Lifted off the surface below, so the shadow never flickers through it. The road the wheels touch lies a little
+// under what is drawn there (asphalt and kerbs are thin slabs laid on the ground), so a car's shadow is lifted more.
+constexpr float kShadowLift = 0.01f;
+constexpr float kRoadShadowLift = 0.05f;
+
 }  // namespace
 
 bool SceneRenderer::Init(std::string* error) {
@@ -73,7 +96,43 @@ bool SceneRenderer::Init(std::string* error) {
   camPosLoc_ = glGetUniformLocation(program_, "uCamPos");
   sheenLoc_ = glGetUniformLocation(program_, "uSheen");
   glGenBuffers(1, &instanceVbo_);
+
+  shadowProgram_ = BuildProgram(kShadowVertex, kFragment, error);
+  if (shadowProgram_ == 0) return false;
+  shadowViewProjLoc_ = glGetUniformLocation(shadowProgram_, "uViewProj");
+  const std::vector<ShadowVertex> shadow = BuildShadowMesh();
+  shadowCount_ = static_cast<GLsizei>(shadow.size());
+  glGenVertexArrays(1, &shadowVao_);
+  glGenBuffers(1, &shadowVbo_);
+  glBindVertexArray(shadowVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadow.size() * sizeof(ShadowVertex)), shadow.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(ShadowVertex);
+  const std::array<std::pair<GLint, size_t>, 4> fields{{{2, offsetof(ShadowVertex, x)},
+                                                        {2, offsetof(ShadowVertex, nx)},
+                                                        {1, offsetof(ShadowVertex, grow)},
+                                                        {1, offsetof(ShadowVertex, shade)}}};
+  for (GLuint i = 0; i < fields.size(); ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, fields[i].first, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(fields[i].second));
+  }
+  BindInstanceAttributes();
+  glBindVertexArray(0);
   return true;
+}
+
+void SceneRenderer::BindInstanceAttributes() {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  for (int c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(4 + c);
+    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(offsetof(Instance, model) + sizeof(float) * 4 * c));
+    glVertexAttribDivisor(4 + c, 1);
+  }
+  glEnableVertexAttribArray(8);
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, color)));
+  glVertexAttribDivisor(8, 1);
 }
 
 void SceneRenderer::Shutdown() {
@@ -82,9 +141,12 @@ void SceneRenderer::Shutdown() {
     glDeleteBuffers(1, &m.vbo);
   }
   meshes_.clear();
+  if (shadowVao_) glDeleteVertexArrays(1, &shadowVao_);
+  if (shadowVbo_) glDeleteBuffers(1, &shadowVbo_);
+  if (shadowProgram_) glDeleteProgram(shadowProgram_);
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
   if (program_) glDeleteProgram(program_);
-  instanceVbo_ = program_ = 0;
+  shadowVao_ = shadowVbo_ = shadowProgram_ = instanceVbo_ = program_ = 0;
 }
 
 SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
@@ -107,22 +169,15 @@ SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, r)));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, paint)));
-  // Per-instance model matrix and colour come from the shared instance buffer.
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  for (int c = 0; c < 4; ++c) {
-    glEnableVertexAttribArray(4 + c);
-    glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                          reinterpret_cast<void*>(offsetof(Instance, model) + sizeof(float) * 4 * c));
-    glVertexAttribDivisor(4 + c, 1);
-  }
-  glEnableVertexAttribArray(8);
-  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, color)));
-  glVertexAttribDivisor(8, 1);
+  BindInstanceAttributes();
   glBindVertexArray(0);
   m.count = static_cast<GLsizei>(data.vertices.size());
   for (const MeshVertex& v : data.vertices) {
     m.radius = std::max(m.radius, std::sqrt(v.px * v.px + v.py * v.py + v.pz * v.pz));
     m.minZ = std::min(m.minZ, v.pz);
+    m.maxZ = std::max(m.maxZ, v.pz);
+    m.minX = std::min(m.minX, v.px);
+    m.maxX = std::max(m.maxX, v.px);
   }
   return meshes_.emplace(name, m).first->second;
 }
@@ -190,6 +245,45 @@ void SceneRenderer::AddExhaust(GameObject& car, const VehicleController& v, doub
   }
 }
 
+void SceneRenderer::AddShadow(GameObject& body, const GpuMesh& mesh, const Planes& view) {
+  Quat rot = body.WorldRotation();
+  Vec3 scale = body.LossyScale();
+  Vec3 up = rot * Vec3::Up();
+  Vec3 centre = body.WorldPosition() +
+                rot * Vec3{(mesh.minX + mesh.maxX) * 0.5f * scale.x, 0, (mesh.minZ + mesh.maxZ) * 0.5f * scale.z};
+  float strength = 1, lift = kShadowLift;
+  // A model stands on its origin, as a mock-up does on its platform; a driven car rides on its springs above
+  // that, so its shadow goes down onto the road its wheels touch.
+  GameObject* owner = body.Parent();
+  const VehicleController* v = owner != nullptr ? owner->GetComponent<VehicleController>() : nullptr;
+  if (v != nullptr && v->IsEnabled() && v->groundNormal.Length() > 0.5f) {
+    up = v->groundNormal;
+    float height = Dot(centre - v->groundPoint, up);
+    centre = centre - up * height;
+    // In the air the shadow stays on the last road seen, fading out as the car climbs away from it.
+    strength = std::clamp((3.0f - height) / 2.0f, 0.0f, 1.0f);
+    if (strength <= 0) return;
+    lift = kRoadShadowLift;
+  }
+  Vec3 forward = rot * Vec3::Forward();
+  forward = forward - up * Dot(forward, up);
+  if (forward.Length() < 1e-3f) return;  // nose down on the road: no footprint to speak of
+  centre += up * lift;
+  float halfWidth = (mesh.maxX - mesh.minX) * 0.5f * std::fabs(scale.x);
+  float halfLength = (mesh.maxZ - mesh.minZ) * 0.5f * std::fabs(scale.z);
+  float reach = std::sqrt(halfWidth * halfWidth + halfLength * halfLength) + 0.5f;
+  for (const auto& q : view)
+    if (q[0] * centre.x + q[1] * centre.y + q[2] * centre.z + q[3] < -reach) return;
+  Instance inst;
+  Mat4 model = Mat4::Trs(centre, Quat::LookRotation(forward, up), {1, 1, 1});
+  std::copy(model.m.begin(), model.m.end(), inst.model);
+  inst.color[0] = halfWidth;
+  inst.color[1] = halfLength;
+  inst.color[2] = strength;
+  inst.color[3] = 0;
+  shadows_.push_back(inst);
+}
+
 int SceneRenderer::Draw(World& world, int width, int height) {
   Camera* cam = MainCamera(world);
   Color bg = cam ? cam->background : Color{0.1f, 0.1f, 0.12f, 1};
@@ -222,6 +316,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     b.list.clear();
     b.order.clear();
   }
+  shadows_.clear();
   Vec3 lightDir = Vec3{0.35f, -0.8f, 0.45f}.Normalized();
   Color lightCol{0.85f, 0.82f, 0.75f, 1};
   bool haveLight = false;
@@ -241,6 +336,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     if (mr == nullptr || !mr->visible || !mr->IsEnabled()) continue;
     Vec3 pos = o->WorldPosition(), scale = o->LossyScale();
     GpuMesh& mesh = MeshFor(mr->mesh);
+    if (mr->mesh.rfind("car:", 0) == 0) AddShadow(*o, mesh, planes);
     // Whatever lies wholly outside the view costs the rasteriser nothing if it is never sent.
     float radius = mesh.radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     bool outside = false;
@@ -303,6 +399,31 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glDrawArraysInstanced(GL_TRIANGLES, 0, b->mesh->count, static_cast<GLsizei>(b->sorted.size()));
     ++calls;
     vertices_ += static_cast<long>(b->mesh->count) * static_cast<long>(b->sorted.size());
+  }
+
+  if (!shadows_.empty()) {
+    // After everything solid: the depth test hides a shadow wherever a car or a wall stands in front of it,
+    // and with depth writes off the shadows of two cars side by side simply darken their overlap.
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(shadowViewProjLoc_, 1, GL_FALSE, viewProj.m.data());
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    // Towards the camera: lower depth in the near half, higher in the far half where the range is turned round.
+    const float toward = nearHalf_ ? -1.0f : 1.0f;
+    glPolygonOffset(toward, 2 * toward);
+    glFrontFace(GL_CW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadows_.size() * sizeof(Instance)), shadows_.data(),
+                 GL_STREAM_DRAW);
+    glBindVertexArray(shadowVao_);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, shadowCount_, static_cast<GLsizei>(shadows_.size()));
+    ++calls;
+    vertices_ += static_cast<long>(shadowCount_) * static_cast<long>(shadows_.size());
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
   }
   glBindVertexArray(0);
   glFrontFace(GL_CCW);

@@ -1,8 +1,10 @@
-// Draws a world's mesh renderers from its main camera: one directional light, hemisphere ambient, instanced by mesh.
+// Draws a world's mesh renderers from its main camera: one directional light, hemisphere ambient, instanced by mesh,
+// and a soft drop shadow under every car body.
 #pragma once
 
 #include <GL/glew.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,14 +36,21 @@ class SceneRenderer {
     GLsizei count = 0;
     float radius = 0;  // of the model's bounding sphere about its origin
     float minZ = 0;    // the rearmost point (a car's tail)
+    // With minZ, the footprint a car body's shadow covers.
+    float maxZ = 0, minX = 0, maxX = 0;
   };
   struct Instance {
     float model[16];
     float color[4];
   };
   GpuMesh& MeshFor(const std::string& name);
+  // Points the bound vertex array's attributes 4..8 at the shared instance buffer (model matrix, colour).
+  void BindInstanceAttributes();
   // Exhaust flames behind a car that burns them (with throttle) and its nitrous flames while it boosts.
   void AddExhaust(GameObject& car, const VehicleController& v, double time);
+  using Planes = std::array<std::array<float, 4>, 6>;
+  // The drop shadow of one car body, on the road its wheels touch or, for a model on show, under its origin.
+  void AddShadow(GameObject& body, const GpuMesh& mesh, const Planes& view);
 
   GLuint program_ = 0;
   GLuint instanceVbo_ = 0;
@@ -56,6 +65,12 @@ class SceneRenderer {
     bool mirrored = false, sheen = false;
   };
   std::map<std::pair<std::string, bool>, Batch> batches_;
+  // The shadows: one small mesh, drawn once per frame for all cars; instances carry the ground pose in the
+  // matrix and the footprint's half width, half length and strength in the colour.
+  GLuint shadowProgram_ = 0, shadowVao_ = 0, shadowVbo_ = 0;
+  GLint shadowViewProjLoc_ = -1;
+  GLsizei shadowCount_ = 0;
+  std::vector<Instance> shadows_;
   long vertices_ = 0;
   Vec3 eye_;
   int depthWidth_ = -1, depthHeight_ = -1;  // the size the depth buffer was last cleared at

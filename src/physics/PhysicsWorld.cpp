@@ -545,9 +545,30 @@ void PhysicsWorld::SyncBeforeStep() {
   }
 }
 
+namespace {
+
+void WriteGround(const btRaycastVehicle& v, VehicleController& vc) {
+  btVector3 point(0, 0, 0), normal(0, 0, 0);
+  int touching = 0;
+  for (int i = 0; i < v.getNumWheels(); ++i) {
+    const btWheelInfo::RaycastInfo& ray = v.getWheelInfo(i).m_raycastInfo;
+    if (!ray.m_isInContact) continue;
+    point += ray.m_contactPointWS;
+    normal += ray.m_contactNormalWS;
+    ++touching;
+  }
+  vc.wheelsOnGround = touching;
+  if (touching == 0 || normal.length2() < 1e-6f) return;
+  vc.groundPoint = FromBt(point / static_cast<btScalar>(touching));
+  vc.groundNormal = FromBt(normal.normalized());
+}
+
+}  // namespace
+
 void PhysicsWorld::WriteBack() {
   for (auto& bp : impl_->bodies) {
     Impl::Body& b = *bp;
+    if (b.car && b.car->controller) WriteGround(*b.car->vehicle, *b.car->controller.Get());
     if (b.kinematic) continue;
     RigidBody& rb = *b.rb.Get();
     const btTransform& t = b.body->getWorldTransform();

@@ -68,6 +68,9 @@ void VehicleController::SetNitrous(bool enabled, float consumption) {
 }
 
 void VehicleController::OnEnable() {
+  // A car shown again is usually put somewhere else first: the road it last stood on says nothing any more.
+  wheelsOnGround = 0;
+  groundNormal = {};
   if (driver == Driver::Player) VehicleCustomization::SetActivePlayerVehicle(GetWorld(), this);
   if (auto* p = PhysicsWorld::Of(GetWorld())) p->AddVehicle(*this);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
+#include "engine/Math.h"
 
 namespace g22 {
 
@@ -36,6 +37,11 @@ class VehicleController : public Component {
   bool nitrousActive = false;
   float throttleInput = 0, steerInput = 0, brakeInput = 0;
   bool handbrakeInput = false, nitrousInput = false;
+  // Where the wheels meet the road, for the front end's drop shadow: the mean contact point and surface normal
+  // of the wheels that touch, and how many do (none: in the air, and the point is the last one seen; a zero
+  // normal: no road seen since the car was enabled).
+  Vec3 groundPoint{}, groundNormal{};
+  int wheelsOnGround = 0;
 
   // Enables or disables nitrous, fills it to 100 and sets how fast it burns.
   void SetNitrous(bool enabled, float consumption);

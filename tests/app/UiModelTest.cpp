@@ -1,6 +1,8 @@
 // The front end's pieces that need no window: UTF-8 decoding, UI hit-testing, the mesh library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "app/Meshes.h"
@@ -149,6 +151,69 @@ TEST(Meshes, EveryTriangleWindsCounterClockwiseSeenFromOutside) {
       if (Dot(n, Vec3{a.nx, a.ny, a.nz}) <= 0) ++wrong;
     }
     EXPECT_EQ(wrong, 0) << name;
+  }
+}
+
+// The drop shadow as the renderer lays it under a car of the given half width and half length: the outline
+// stretched to the footprint, then each corner pushed out along the outline's normal in metres.
+std::vector<Vec3> LayShadow(const std::vector<ShadowVertex>& mesh, float halfWidth, float halfLength) {
+  std::vector<Vec3> out;
+  for (const ShadowVertex& v : mesh) {
+    float nx = v.nx / halfWidth, nz = v.nz / halfLength, len = std::hypot(nx, nz);
+    out.push_back({v.x * halfWidth + nx / len * v.grow, 0, v.z * halfLength + nz / len * v.grow});
+  }
+  return out;
+}
+
+// Folded or back-facing triangles show as dark seams (drawn twice) or holes (culled); a rim that is not fully
+// light shows the shadow's edge as a hard line on the road.
+TEST(Meshes, TheShadowFadesOutAtItsRimAndNeverFoldsOverItself) {
+  const std::vector<ShadowVertex> mesh = BuildShadowMesh();
+  ASSERT_FALSE(mesh.empty());
+  ASSERT_EQ(mesh.size() % 3, 0u);
+  float rimGrow = 0, darkest = 1, darkestAt = 1;
+  for (const ShadowVertex& v : mesh) rimGrow = std::max(rimGrow, v.grow);
+  for (const ShadowVertex& v : mesh) {
+    if (v.grow == rimGrow) {
+      EXPECT_FLOAT_EQ(v.shade, 1.0f) << "a rim corner at " << v.x << " " << v.z;
+    }
+    if (v.shade < darkest) {
+      darkest = v.shade;
+      darkestAt = std::hypot(v.x, v.z);
+    }
+  }
+  EXPECT_EQ(darkestAt, 0.0f) << "darkest in the middle";
+  EXPECT_LT(darkest, 0.7f);
+  EXPECT_GT(rimGrow, 0.2f) << "a soft rim beyond the footprint";
+
+  // The smallest and the largest car of the catalog, and a thin long one beyond them.
+  struct Footprint {
+    float halfWidth, halfLength;
+  };
+  for (Footprint f : {Footprint{0.78f, 1.85f}, Footprint{0.95f, 2.5f}, Footprint{0.5f, 3.0f}}) {
+    const std::vector<Vec3> laid = LayShadow(mesh, f.halfWidth, f.halfLength);
+    double area = 0;
+    int wrong = 0;
+    std::vector<Vec3> rim;
+    for (size_t i = 0; i + 2 < laid.size(); i += 3) {
+      // Wound like the models' faces, so the normal Cross(b - a, c - a) points up.
+      float up = Cross(laid[i + 1] - laid[i], laid[i + 2] - laid[i]).y;
+      if (up <= 0) ++wrong;
+      area += up / 2;
+    }
+    for (size_t i = 0; i < laid.size(); ++i)
+      if (mesh[i].grow == rimGrow) rim.push_back(laid[i]);
+    std::sort(rim.begin(), rim.end(), [](Vec3 a, Vec3 b) { return std::atan2(a.z, a.x) < std::atan2(b.z, b.x); });
+    rim.erase(std::unique(rim.begin(), rim.end()), rim.end());
+    double outline = 0;
+    for (size_t i = 0; i < rim.size(); ++i) {
+      const Vec3 &a = rim[i], &b = rim[(i + 1) % rim.size()];
+      outline += (a.x * b.z - b.x * a.z) / 2;
+    }
+    EXPECT_EQ(wrong, 0) << f.halfWidth << " x " << f.halfLength;
+    // Every face up and together no more than the outline holds: nothing overlaps.
+    EXPECT_NEAR(area, outline, outline * 1e-3) << f.halfWidth << " x " << f.halfLength;
+    EXPECT_GT(outline, 4 * f.halfWidth * f.halfLength * 0.9) << "about the footprint, plus the rim";
   }
 }
 

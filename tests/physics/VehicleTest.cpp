@@ -202,6 +202,30 @@ TEST(VehicleTest, AHeldCarRevsInPlaceAndDrivesOffWhenReleased) {
   EXPECT_GT(t.Car().speedKmh, 15.0f);
 }
 
+// What the front end lays the car's shadow on: the road under the wheels, kept while the car is in the air and
+// forgotten when the car is switched off, since it is usually put somewhere else before it shows again.
+TEST(VehicleTest, TheWheelsReportWhereTheyTouchTheRoad) {
+  Track t(Spec(165, 2000));
+  t.h.RunFor(1.0);
+  const Vec3 resting = t.Obj().WorldPosition();
+  EXPECT_EQ(t.Car().wheelsOnGround, 4);
+  EXPECT_NEAR(t.Car().groundPoint.y, 0.0f, 0.02f) << "the straight's top face";
+  EXPECT_NEAR(t.Car().groundPoint.x, resting.x, 0.1f);
+  EXPECT_NEAR(t.Car().groundPoint.z, resting.z, 0.3f);
+  EXPECT_NEAR(Dot(t.Car().groundNormal, Vec3::Up()), 1.0f, 1e-3f);
+
+  t.Obj().SetWorldPosition(resting + Vec3{0, 20, 0});
+  t.h.Step(3);
+  EXPECT_EQ(t.Car().wheelsOnGround, 0);
+  EXPECT_NEAR(t.Car().groundPoint.y, 0.0f, 0.02f) << "the last road seen";
+
+  VehicleController& car = t.Car();
+  car.Object().SetActive(false);
+  car.Object().SetActive(true);
+  EXPECT_EQ(car.wheelsOnGround, 0);
+  EXPECT_EQ(car.groundNormal, Vec3{});
+}
+
 // A drive with throttle, steering and braking changes at fixed times.
 std::vector<Vec3> ScriptedDrive() {
   Track t(Spec(242, 4000), [](VehicleController& v) { v.useTurbo = true; });

@@ -48,9 +48,11 @@ void BuildGarageRoomArea(World& w) {
   // The turntable carries the mock-ups, so turning it turns the car on show.
   GameObject& platform = w.CreateObject("platform", &room);
   platform.SetLocalPosition({0, 0, 0});
+  // The cylinder model is two units tall: the disc is scaled to reach exactly the top the mock-ups stand on.
+  const float discHeight = kGaragePlatformTop.y - kGarageOrigin.y;
   GameObject& disc = w.CreateObject("PlatformDisc", &platform);
-  disc.SetLocalPosition({0, 0.15f, 0});
-  disc.SetLocalScale({6, 0.3f, 6});
+  disc.SetLocalPosition({0, discHeight * 0.5f, 0});
+  disc.SetLocalScale({6, discHeight * 0.5f, 6});
   auto& discMesh = disc.AddComponent<MeshRenderer>();
   discMesh.mesh = "cylinder";
   discMesh.materials = {&turntable};
