@@ -207,6 +207,27 @@ std::array<std::array<float, 4>, 6> FrustumPlanes(const Mat4& vp) {
 
 }  // namespace
 
+void SceneRenderer::AddLifts(const GameObject& car, const VehicleController& v) {
+  if (!v.wheelCentresKnown) return;
+  const Vec3 up = car.WorldRotation() * Vec3::Up();
+  const Vec3 origin = car.WorldPosition();
+  float mean = 0;
+  for (float c : v.wheelCentreHeights) mean += c * 0.25f;
+  auto lift = [&](const ObjectRef& ref, float height) {
+    if (const GameObject* o = ref.Get()) lifts_.push_back({o, up * (height - Dot(o->WorldPosition() - origin, up))});
+  };
+  for (size_t i = 0; i < 4; ++i) lift(v.wheelVisuals[i], v.wheelCentreHeights[i]);
+  lift(v.bodyVisual, mean - v.wheelVisualHeight);
+}
+
+Vec3 SceneRenderer::LiftOf(const GameObject& o) const {
+  if (lifts_.empty()) return {};
+  for (const GameObject* p = &o; p != nullptr; p = p->Parent())
+    for (const auto& [holder, by] : lifts_)
+      if (holder == p) return by;
+  return {};
+}
+
 void SceneRenderer::AddExhaust(GameObject& car, const VehicleController& v, double time) {
   bool nitrous = v.nitrousActive;
   float throttle = std::clamp(v.throttleInput, 0.0f, 1.0f);
@@ -215,11 +236,14 @@ void SceneRenderer::AddExhaust(GameObject& car, const VehicleController& v, doub
   float rear = -2.0f;
   Quat rot = car.WorldRotation();
   Vec3 scale = car.LossyScale();
+  Vec3 origin = car.WorldPosition();
   for (MeshRenderer* body : car.GetComponentsInChildren<MeshRenderer>()) {
     if (body->mesh.rfind("car:", 0) != 0) continue;
-    rear = MeshFor(body->mesh).minZ + body->Object().LocalPosition().z;
+    // The body rides on the suspension, and the pipe with it.
+    rear = MeshFor(body->mesh).minZ;
     rot = body->Object().WorldRotation();
     scale = body->Object().LossyScale();
+    origin = body->Object().WorldPosition() + LiftOf(body->Object());
     break;
   }
   // A flicker a few times a second, different for each car, so the flame reads as fire and not as a cone.
@@ -231,7 +255,7 @@ void SceneRenderer::AddExhaust(GameObject& car, const VehicleController& v, doub
   std::vector<float> sides = nitrous ? std::vector<float>{-0.35f, 0.35f} : std::vector<float>{-0.35f};
   for (float side : sides) {
     Vec3 local{side * scale.x, 0.3f * scale.y, rear * scale.z - 0.02f};
-    Vec3 pos = car.WorldPosition() + rot * local;
+    Vec3 pos = origin + rot * local;
     Instance inst;
     Mat4 model = Mat4::Trs(pos, rot, {width, width, length});
     std::copy(model.m.begin(), model.m.end(), inst.model);
@@ -317,6 +341,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     b.order.clear();
   }
   shadows_.clear();
+  lifts_.clear();
   Vec3 lightDir = Vec3{0.35f, -0.8f, 0.45f}.Normalized();
   Color lightCol{0.85f, 0.82f, 0.75f, 1};
   bool haveLight = false;
@@ -330,11 +355,13 @@ int SceneRenderer::Draw(World& world, int width, int height) {
         haveLight = true;
       }
     }
-    if (auto* car = o->GetComponent<VehicleController>(); car && car->IsEnabled())
+    if (auto* car = o->GetComponent<VehicleController>(); car && car->IsEnabled()) {
+      AddLifts(*o, *car);
       AddExhaust(*o, *car, world.GameTime());
+    }
     auto* mr = o->GetComponent<MeshRenderer>();
     if (mr == nullptr || !mr->visible || !mr->IsEnabled()) continue;
-    Vec3 pos = o->WorldPosition(), scale = o->LossyScale();
+    Vec3 pos = o->WorldPosition() + LiftOf(*o), scale = o->LossyScale();
     GpuMesh& mesh = MeshFor(mr->mesh);
     if (mr->mesh.rfind("car:", 0) == 0) AddShadow(*o, mesh, planes);
     // Whatever lies wholly outside the view costs the rasteriser nothing if it is never sent.

@@ -46,6 +46,11 @@ class SceneRenderer {
   GpuMesh& MeshFor(const std::string& name);
   // Points the bound vertex array's attributes 4..8 at the shared instance buffer (model matrix, colour).
   void BindInstanceAttributes();
+  // Where a car's suspension puts its drawn body and wheels: each is drawn moved by its lift (see
+  // VehicleController::bodyVisual), and so is everything under it.
+  void AddLifts(const GameObject& car, const VehicleController& v);
+  Vec3 LiftOf(const GameObject& o) const;
+  std::vector<std::pair<const GameObject*, Vec3>> lifts_;
   // Exhaust flames behind a car that burns them (with throttle) and its nitrous flames while it boosts.
   void AddExhaust(GameObject& car, const VehicleController& v, double time);
   using Planes = std::array<std::array<float, 4>, 6>;

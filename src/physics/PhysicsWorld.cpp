@@ -563,12 +563,26 @@ void WriteGround(const btRaycastVehicle& v, VehicleController& vc) {
   vc.groundNormal = FromBt(normal.normalized());
 }
 
+void WriteWheelCentres(const btRaycastVehicle& v, VehicleController& vc) {
+  vc.wheelCentresKnown = v.getNumWheels() == 4;
+  for (int i = 0; i < v.getNumWheels() && i < 4; ++i) {
+    const btWheelInfo& w = v.getWheelInfo(i);
+    // Out of contact the spring hangs at its rest length.
+    const float length =
+        w.m_raycastInfo.m_isInContact ? w.m_raycastInfo.m_suspensionLength : w.getSuspensionRestLength();
+    vc.wheelCentreHeights[static_cast<size_t>(i)] = w.m_chassisConnectionPointCS.y() - length;
+  }
+}
+
 }  // namespace
 
 void PhysicsWorld::WriteBack() {
   for (auto& bp : impl_->bodies) {
     Impl::Body& b = *bp;
-    if (b.car && b.car->controller) WriteGround(*b.car->vehicle, *b.car->controller.Get());
+    if (b.car && b.car->controller) {
+      WriteGround(*b.car->vehicle, *b.car->controller.Get());
+      WriteWheelCentres(*b.car->vehicle, *b.car->controller.Get());
+    }
     if (b.kinematic) continue;
     RigidBody& rb = *b.rb.Get();
     const btTransform& t = b.body->getWorldTransform();

@@ -71,6 +71,7 @@ void VehicleController::OnEnable() {
   // A car shown again is usually put somewhere else first: the road it last stood on says nothing any more.
   wheelsOnGround = 0;
   groundNormal = {};
+  wheelCentresKnown = false;
   if (driver == Driver::Player) VehicleCustomization::SetActivePlayerVehicle(GetWorld(), this);
   if (auto* p = PhysicsWorld::Of(GetWorld())) p->AddVehicle(*this);
 }

@@ -2,6 +2,8 @@
 // tuning writes, and the driving model that turns them into motion on the car's rigid body.
 #pragma once
 
+#include <array>
+
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
@@ -42,6 +44,16 @@ class VehicleController : public Component {
   // normal: no road seen since the car was enabled).
   Vec3 groundPoint{}, groundNormal{};
   int wheelsOnGround = 0;
+  // Each wheel's centre as its spring holds it, in the car's frame (metres along its up axis), written after
+  // every physics step: front left, front right, rear left, rear right.
+  std::array<float, 4> wheelCentreHeights{};
+  bool wheelCentresKnown = false;
+  // The drawn car, for the front end (set by whoever builds the car): it draws each wheel holder at its wheel's
+  // centre, so the tyres stand on the road, and the body `wheelVisualHeight` below the wheels' mean, as it is
+  // modelled. The objects themselves are never moved.
+  ObjectRef bodyVisual;
+  std::array<ObjectRef, 4> wheelVisuals;
+  float wheelVisualHeight = 0.33f;
 
   // Enables or disables nitrous, fills it to 100 and sets how fast it burns.
   void SetNitrous(bool enabled, float consumption);

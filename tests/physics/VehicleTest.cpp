@@ -226,6 +226,34 @@ TEST(VehicleTest, TheWheelsReportWhereTheyTouchTheRoad) {
   EXPECT_EQ(car.groundNormal, Vec3{});
 }
 
+// Where the front end draws the wheels: each centre as its spring holds it, a tyre's radius above the road
+// when standing, hanging lower in the air, and forgotten when the car is switched off.
+TEST(VehicleTest, TheWheelCentresFollowTheSprings) {
+  constexpr float kWheelRadius = 0.34f;
+  for (float rest : {0.3f, 0.15f}) {
+    SCOPED_TRACE(rest);
+    Track t(Spec(165, 2000),
+            [rest](VehicleController& v) { v.frontSuspensionDistance = v.rearSuspensionDistance = rest; });
+    t.h.RunFor(2.0);
+    VehicleController& car = t.Car();
+    ASSERT_TRUE(car.wheelCentresKnown);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_NEAR(t.Obj().WorldPosition().y + car.wheelCentreHeights[i] - kWheelRadius, car.groundPoint.y, 0.02f)
+          << "wheel " << i;
+    const float standing = car.wheelCentreHeights[0];
+    t.Obj().SetWorldPosition(t.Obj().WorldPosition() + Vec3{0, 20, 0});
+    t.h.RunFor(0.2);
+    const float hanging = car.wheelCentreHeights[0];
+    EXPECT_LT(hanging, standing - 0.02f);
+    t.h.RunFor(0.2);
+    EXPECT_FLOAT_EQ(car.wheelCentreHeights[0], hanging);
+    GameObject& obj = t.Obj();
+    obj.SetActive(false);
+    obj.SetActive(true);
+    EXPECT_FALSE(car.wheelCentresKnown);
+  }
+}
+
 // A drive with throttle, steering and braking changes at fixed times.
 std::vector<Vec3> ScriptedDrive() {
   Track t(Spec(242, 4000), [](VehicleController& v) { v.useTurbo = true; });

@@ -138,9 +138,10 @@ GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stoc
   tuning.isOfflineMode = isOfflineMode;
   auto& parts = car.AddComponent<CarCustomParts>();
 
-  BuildBody(w, car, info, paint);
+  vehicle.bodyVisual = BuildBody(w, car, info, paint).Ref();
   const auto holders = BuildWheels(w, car, stock.bodySize);
   TakeHolders(parts, holders);
+  vehicle.wheelVisuals = holders;
 
   GameObject& lights = w.CreateObject("Lights", &car);
   lights.SetLocalPosition({0, 0.7f, stock.bodySize.z * 0.5f});

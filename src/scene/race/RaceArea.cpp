@@ -130,6 +130,7 @@ GameObject& BuildOpponent(World& w, const std::string& name, const std::string& 
   auto& driver = car.AddComponent<AIDriver>();
   driver.waypoints = CircuitWaypoints(w);
   GameObject& bodyShape = w.CreateObject("Body", &car);
+  vehicle.bodyVisual = bodyShape.Ref();
   auto& mesh = bodyShape.AddComponent<MeshRenderer>();
   mesh.mesh = "car:" + model;
   mesh.materials = {&w.GetMaterial("OponentPaint")};
@@ -140,6 +141,7 @@ GameObject& BuildOpponent(World& w, const std::string& name, const std::string& 
     GameObject& wheel = w.CreateObject(names[i], &wheels);
     wheel.SetLocalPosition(corners[i]);
     wheel.AddComponent<MeshRenderer>().mesh = "wheel:0";
+    vehicle.wheelVisuals[static_cast<size_t>(i)] = wheel.Ref();
   }
 
   GameObject& detector = w.CreateObject("LapDetector", &car);
