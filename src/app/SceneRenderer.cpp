@@ -31,8 +31,19 @@ uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCamPos;
 uniform float uSheen;
+uniform float uShadow;
 out vec3 vColor;
 void main() {
+  // The drop shadow, in the same program so that the driver compiles one less: attribute 0 is the footprint
+  // point, 1 its outward normal, 2 (x) how far the rim grows and 3 the shade; the instance colour carries the
+  // car's half size and the shadow's strength. The footprint is stretched to the car and its rim pushed out by
+  // a fixed width; the colour is what is left of the pixel below (the blend multiplies).
+  if (uShadow > 0.5) {
+    vec2 p = aPos.xy * iColor.xy + normalize(aNormal.xy / iColor.xy) * aColor.x;
+    gl_Position = uViewProj * (iModel * vec4(p.x, 0.0, p.y, 1.0));
+    vColor = vec3(mix(1.0, aPaint, iColor.z));
+    return;
+  }
   vec4 wp = iModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * wp;
   vec3 n = normalize(mat3(iModel) * aNormal);
@@ -60,24 +71,6 @@ out vec4 outColor;
 void main() { outColor = vec4(vColor, 1.0); }
 )";
 
-// The drop shadow: the footprint stretched to the car and its rim pushed out by a fixed width; the colour is
-// what is left of the pixel below (the blend multiplies), so the fragment stage does no more than the flat one.
-const char* kShadowVertex = R"(#version 330 core
-layout(location=0) in vec2 aShape;
-layout(location=1) in vec2 aNormal;
-layout(location=2) in float aGrow;
-layout(location=3) in float aShade;
-layout(location=4) in mat4 iModel;
-layout(location=8) in vec4 iSize;
-uniform mat4 uViewProj;
-out vec3 vColor;
-void main() {
-  vec2 p = aShape * iSize.xy + normalize(aNormal / iSize.xy) * aGrow;
-  gl_Position = uViewProj * (iModel * vec4(p.x, 0.0, p.y, 1.0));
-  vColor = vec3(mix(1.0, aShade, iSize.z));
-}
-)";
-
 // Lifted off the surface below, so the shadow never flickers through it. The road the wheels touch lies a little
 // under what is drawn there (asphalt and kerbs are thin slabs laid on the ground), so a car's shadow is lifted more.
 constexpr float kShadowLift = 0.01f;
@@ -95,11 +88,9 @@ bool SceneRenderer::Init(std::string* error) {
   groundLoc_ = glGetUniformLocation(program_, "uGround");
   camPosLoc_ = glGetUniformLocation(program_, "uCamPos");
   sheenLoc_ = glGetUniformLocation(program_, "uSheen");
+  shadowLoc_ = glGetUniformLocation(program_, "uShadow");
   glGenBuffers(1, &instanceVbo_);
 
-  shadowProgram_ = BuildProgram(kShadowVertex, kFragment, error);
-  if (shadowProgram_ == 0) return false;
-  shadowViewProjLoc_ = glGetUniformLocation(shadowProgram_, "uViewProj");
   const std::vector<ShadowVertex> shadow = BuildShadowMesh();
   shadowCount_ = static_cast<GLsizei>(shadow.size());
   glGenVertexArrays(1, &shadowVao_);
@@ -143,10 +134,9 @@ void SceneRenderer::Shutdown() {
   meshes_.clear();
   if (shadowVao_) glDeleteVertexArrays(1, &shadowVao_);
   if (shadowVbo_) glDeleteBuffers(1, &shadowVbo_);
-  if (shadowProgram_) glDeleteProgram(shadowProgram_);
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
   if (program_) glDeleteProgram(program_);
-  shadowVao_ = shadowVbo_ = shadowProgram_ = instanceVbo_ = program_ = 0;
+  shadowVao_ = shadowVbo_ = instanceVbo_ = program_ = 0;
 }
 
 SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
@@ -409,6 +399,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glDisable(GL_BLEND);
   glUseProgram(program_);
   glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, viewProj.m.data());
+  glUniform1f(shadowLoc_, 0.0f);
   glUniform3f(lightDirLoc_, lightDir.x, lightDir.y, lightDir.z);
   glUniform3f(camPosLoc_, eye.x, eye.y, eye.z);
   glUniform3f(lightColLoc_, lightCol.r, lightCol.g, lightCol.b);
@@ -431,8 +422,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   if (!shadows_.empty()) {
     // After everything solid: the depth test hides a shadow wherever a car or a wall stands in front of it,
     // and with depth writes off the shadows of two cars side by side simply darken their overlap.
-    glUseProgram(shadowProgram_);
-    glUniformMatrix4fv(shadowViewProjLoc_, 1, GL_FALSE, viewProj.m.data());
+    glUniform1f(shadowLoc_, 1.0f);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
@@ -451,6 +441,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    glUniform1f(shadowLoc_, 0.0f);
   }
   glBindVertexArray(0);
   glFrontFace(GL_CCW);

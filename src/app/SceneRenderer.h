@@ -72,8 +72,8 @@ class SceneRenderer {
   std::map<std::pair<std::string, bool>, Batch> batches_;
   // The shadows: one small mesh, drawn once per frame for all cars; instances carry the ground pose in the
   // matrix and the footprint's half width, half length and strength in the colour.
-  GLuint shadowProgram_ = 0, shadowVao_ = 0, shadowVbo_ = 0;
-  GLint shadowViewProjLoc_ = -1;
+  GLuint shadowVao_ = 0, shadowVbo_ = 0;
+  GLint shadowLoc_ = -1;
   GLsizei shadowCount_ = 0;
   std::vector<Instance> shadows_;
   long vertices_ = 0;
