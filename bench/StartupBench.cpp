@@ -129,16 +129,12 @@ struct GameRun {
   bool ok = false;
 };
 
-// Runs the game on `script`; the first frame is timed by the line the game prints when it presents it.
-GameRun RunGame(const std::string& game, const std::string& script, const std::vector<std::string>& env,
-                const cpu_set_t* cores) {
+// Runs `argv` to its end: the first frame timed from outside by the line the program prints when it presents
+// it, its peak memory, and what it said on stderr.
+GameRun RunTimed(const std::vector<std::string>& argv, const std::vector<std::string>& env, const cpu_set_t* cores,
+                 std::string& err) {
   GameRun r;
-  fs::path data = fs::temp_directory_path() / ("g22-bench-" + std::to_string(getpid()));
-  fs::remove_all(data);
-  fs::create_directories(data);
-  Child c =
-      Spawn(Offline({game, "--script", script, "--data-dir", data.string(), "--set", "r_vsync=0"}), env, true, cores);
-  std::string err, line;
+  Child c = Spawn(argv, env, true, cores);
   char buf[4096];
   for (;;) {
     ssize_t n = read(c.errFd, buf, sizeof buf);
@@ -153,35 +149,31 @@ GameRun RunGame(const std::string& game, const std::string& script, const std::v
   rusage ru{};
   wait4(c.pid, &status, 0, &ru);
   r.peakMiB = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.firstFrameMs > 0;
+  if (!r.ok) std::fprintf(stderr, "%s failed (status %d):\n%s\n", argv[0].c_str(), status, err.substr(0, 2000).c_str());
+  return r;
+}
+
+// The game on `script`, with its CPU time per frame as it reports it.
+GameRun RunGame(const std::string& game, const std::string& script, const std::vector<std::string>& env,
+                const cpu_set_t* cores) {
+  fs::path data = fs::temp_directory_path() / ("g22-bench-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  fs::create_directories(data);
+  std::string err;
+  GameRun r =
+      RunTimed(Offline({game, "--script", script, "--data-dir", data.string(), "--set", "r_vsync=0"}), env, cores, err);
   size_t at = err.find("(median ");
   if (at != std::string::npos) r.cpuMsPerFrame = std::atof(err.c_str() + at + 8);
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.firstFrameMs > 0 && r.cpuMsPerFrame > 0;
-  if (!r.ok) std::fprintf(stderr, "game run failed (status %d):\n%s\n", status, err.substr(0, 2000).c_str());
+  r.ok = r.ok && r.cpuMsPerFrame > 0;
   fs::remove_all(data);
   return r;
 }
 
 // The bare GL window (g22_glfloor): its first frame and its peak memory, the floor under the game's.
 GameRun RunFloor(const std::string& floor, const std::vector<std::string>& env, const cpu_set_t* cores) {
-  GameRun r;
-  Child c = Spawn({floor, "120"}, env, true, cores);
   std::string err;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(c.errFd, buf, sizeof buf);
-    if (n <= 0) break;
-    err.append(buf, static_cast<size_t>(n));
-    if (r.firstFrameMs < 0 && err.find("first frame on screen") != std::string::npos)
-      r.firstFrameMs = Ms(Clock::now() - c.started);
-  }
-  close(c.errFd);
-  int status = 0;
-  rusage ru{};
-  wait4(c.pid, &status, 0, &ru);
-  r.peakMiB = static_cast<double>(ru.ru_maxrss) / 1024.0;
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.firstFrameMs > 0;
-  if (!r.ok) std::fprintf(stderr, "floor run failed (status %d):\n%s\n", status, err.substr(0, 2000).c_str());
-  return r;
+  return RunTimed({floor, "120"}, env, cores, err);
 }
 
 // The X screen in grey, every 4th pixel of every 4th row, from one `import` screenshot.
