@@ -1,7 +1,7 @@
 #include "engine/Render.h"
-#include "physics/CarCameraFollow.h"
 #include "game/garage/CarCatalog.h"
 #include "game/garage/CarChoose.h"
+#include "physics/CarCameraFollow.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
 #include "scene/garage/GarageScene.h"
