@@ -411,10 +411,17 @@ void UiRenderer::Begin(int width, int height) {
 void UiRenderer::Flush() {
   const size_t n = order_.Size();
   if (n == 0) return;
-  verts_.clear();
-  for (size_t i = 0; i < n; ++i) verts_.insert(verts_.end(), groupVerts_[i].begin(), groupVerts_[i].end());
+  // One buffer for the frame's draws, each group's vertices written straight into its part of it.
+  size_t total = 0;
+  for (size_t i = 0; i < n; ++i) total += groupVerts_[i].size();
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+  size_t at = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t bytes = groupVerts_[i].size() * sizeof(Vertex);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), groupVerts_[i].data());
+    at += bytes;
+  }
   GLint first = 0;
   int bound = -1;
   for (size_t i = 0; i < n; ++i) {

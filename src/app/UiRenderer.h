@@ -128,7 +128,7 @@ class UiRenderer {
   GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
   DrawGroups order_;                             // the frame's draws, keyed by texture (0: plain)
   std::vector<std::vector<Vertex>> groupVerts_;  // the vertices of each of them
-  std::vector<Vertex> verts_, moved_;            // the frame's vertices in one buffer; a moving card's quad
+  std::vector<Vertex> moved_;                    // a moving card's quad, as it is drawn this frame
   long drawCalls_ = 0;
   std::vector<FontAtlas> fonts_;  // regular small, regular large, bold small, bold large
   struct Uploaded {
