@@ -100,7 +100,7 @@ class PopInCard : public Component {
   G22_COMPONENT(PopInCard)
   Vec3 slide;
   float startScale = 1;
-  float seconds = 0.3f;
+  double seconds = 0.3;
 };
 
 // The on-screen driving pads of a phone: while their object is shown, each is a square in a bottom corner that
