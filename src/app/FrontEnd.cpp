@@ -497,7 +497,7 @@ void FrontEnd::Render() {
   times_.drawCalls += ui_.DrawCalls() - uiBefore;
   DrawDriveControls();
   DrawConsole();
-  audio_.Mix(world);
+  audio_.Publish(world);
 }
 
 void FrontEnd::Present() {
