@@ -140,6 +140,12 @@ PrefStore::Group::~Group() {
 
 std::unique_ptr<PrefStore> PrefStore::InMemory() { return std::make_unique<PrefStore>(Token{}, "", nullptr); }
 
+std::unique_ptr<PrefStore> PrefStore::Unreachable(const std::string& path) {
+  auto store = std::make_unique<PrefStore>(Token{}, path, nullptr);
+  store->readOnly_ = true;
+  return store;
+}
+
 namespace {
 
 // Checks that the file holds our table and schema version, creates them in an empty file, and brings an older

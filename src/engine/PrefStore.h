@@ -51,6 +51,9 @@ class PrefStore {
   // cannot be opened at all leaves a store that lives in memory for this run. Both are logged.
   static std::unique_ptr<PrefStore> Open(const std::string& path, Log& log);
   static std::unique_ptr<PrefStore> InMemory();
+  // A store for a save that could not be reached at all (its directory cannot be made): it lives in memory and
+  // says so through Trouble().
+  static std::unique_ptr<PrefStore> Unreachable(const std::string& path);
 
   PrefStore(Token, std::string path, Log* log);
   ~PrefStore();
