@@ -151,6 +151,8 @@ int Run(int argc, char** argv) {
   g22::SetClipCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
 
   std::string text;
+  // Script reports go out a line at a time, so whoever watches the run sees each one as it happens.
+  if (!script.empty()) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string scriptError;
   if (!script.empty() && !ReadScript(script, text, &scriptError)) {
     std::fprintf(stderr, "cannot read script %s: %s\n", script.c_str(), scriptError.c_str());
