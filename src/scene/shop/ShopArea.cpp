@@ -10,6 +10,7 @@
 #include "game/shop/CustomizeCar.h"
 #include "game/shop/LockButtons.h"
 #include "game/shop/PopUpAnimController.h"
+#include "game/shop/SaveNotice.h"
 #include "game/shop/SimpleToast.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
@@ -202,6 +203,7 @@ void BuildShopArea(World& w) {
     ads.rewardedID = settings->GetString("ads_rewardedId");
   }
   w.CreateObject("SimpleToast").AddComponent<SimpleToast>();
+  w.CreateObject("SaveNotice").AddComponent<SaveNotice>();
 
   BuildDealership(w, wallet);
   BuildCustomizationCarousel(w);
