@@ -123,6 +123,13 @@ void BuildPopUps(World& w, GameObject& canvas, PopUpAnimController*& popOut, Cus
   }
   view.titleCard = card.Ref();
 
+  // Behind the cards that ask for an answer: a dim over the whole screen that takes every press, so nothing
+  // behind a question (the carousel's arrows, the menus) can be pressed until it is answered.
+  GameObject& shade = Fill(w, &overlay, "questionShade");
+  AddImage(shade, Color{0, 0, 0, 0.45f}, "");
+  shade.SetActive(false);
+  view.questionShade = shade.Ref();
+
   GameObject& confirm = Box(w, &overlay, "confirmPanel", {0, 0, 0}, {1000, 420, 0});
   AddImage(confirm, kPanel, "panel");
   GameObject& question = Box(w, &confirm, "priceInfoPopUp", {0, 80, 0}, {920, 200, 0});

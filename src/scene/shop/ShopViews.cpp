@@ -34,6 +34,8 @@ void PopUpOverlayAnimation::Apply() {
   Show(confirmPanel, a->GetInteger("ConfirmPanel") == 1);
   Show(buyOrWatchCard, a->state == "BuyOrWatch");
   Show(adsAlert, a->state == "ADSAlert");
+  const bool asking = a->GetInteger("ConfirmPanel") == 1 || a->state == "BuyOrWatch" || a->state == "ADSAlert";
+  Show(questionShade, asking);
 }
 
 G22_REFLECT(PopUpOverlayAnimation) {
@@ -41,6 +43,7 @@ G22_REFLECT(PopUpOverlayAnimation) {
   t.Field("confirmPanel", &PopUpOverlayAnimation::confirmPanel);
   t.Field("buyOrWatchCard", &PopUpOverlayAnimation::buyOrWatchCard);
   t.Field("adsAlert", &PopUpOverlayAnimation::adsAlert);
+  t.Field("questionShade", &PopUpOverlayAnimation::questionShade);
 }
 
 void AdvertOverlayView::Apply() {

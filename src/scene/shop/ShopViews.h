@@ -17,6 +17,7 @@ class PopUpOverlayAnimation : public Component {
   ObjectRef confirmPanel;    // in while "ConfirmPanel" is 1
   ObjectRef buyOrWatchCard;  // in while the state is "BuyOrWatch"
   ObjectRef adsAlert;        // in while the state is "ADSAlert"
+  ObjectRef questionShade;   // shown while any of the three cards above that ask for an answer is in
 
   void Awake() override;
   void Start() override { Apply(); }
