@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/World.h"
+#include "game/shop/BuyPartScript.h"
 #include "services/ads/SimulatedAdNetwork.h"
 #include "services/toast/OverlayToast.h"
 
@@ -80,5 +81,15 @@ G22_REFLECT(AdvertOverlayView) {
     return g && g->ActiveSelf();
   });
 }
+
+void WalletLabel::Apply() {
+  Text* t = label.Get();
+  const auto* wallet = GetWorld().GetInstance<BuyPartScript>();
+  if (t == nullptr || wallet == nullptr) return;
+  std::string shown = "$" + std::to_string(wallet->GetRemainingCash());
+  if (t->text != shown) t->text = std::move(shown);
+}
+
+G22_REFLECT(WalletLabel) { t.Field("label", &WalletLabel::label); }
 
 }  // namespace g22

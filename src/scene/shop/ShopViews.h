@@ -42,4 +42,15 @@ class AdvertOverlayView : public Component {
   void CloseAdvert();
 };
 
+// The player's money as the wallet holds it, "$" and plain digits, on a panel other than the dealership's.
+class WalletLabel : public Component {
+  G22_COMPONENT(WalletLabel)
+
+  Ref<Text> label;
+
+  void Start() override { Apply(); }
+  void Update() override { Apply(); }
+  void Apply();
+};
+
 }  // namespace g22
