@@ -300,7 +300,8 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
           {&pop->titleCard, {0, 260, 1, 0.3}},        // "PopDown": drops in from above
           {&pop->confirmPanel, {0, 0, 0.85f, 0.2}},   // "ConfirmPanel": grows into place
           {&pop->buyOrWatchCard, {0, -320, 1, 0.3}},  // "BuyOrWatch": rises from below
-          {&pop->adsAlert, {420, 0, 1, 0.3}}};        // "ADSAlert": slides in from the right
+          {&pop->adsAlert, {420, 0, 1, 0.3}},         // "ADSAlert": slides in from the right
+          {&pop->questionShade, {0, 0, 1, 0.2}}};     // the dim behind a question: fades in and out
       for (const auto& [ref, look] : kinds)
         if (GameObject* t = ref->Get()) popIns[t] = look;
     }

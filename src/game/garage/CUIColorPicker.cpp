@@ -16,10 +16,6 @@ UiRect::Box BoxOf(const GameObject* o) {
   return rect ? rect->CanvasBox() : UiRect::Box{};
 }
 
-void Save(World& w, Color c) {
-  if (ColorController* paint = w.GetInstance<ColorController>()) paint->SaveColor(c);
-}
-
 void MoveKnob(GameObject* knob, float x, float y) {
   if (!knob) return;
   if (UiRect* rect = knob->GetComponent<UiRect>()) rect->anchoredPosition = {x, y, 0};
@@ -81,7 +77,25 @@ Vec3 CUIColorPicker::ScreenToLocal(const GameObject& widget, const Input& input,
 
 GameObject* CUIColorPicker::Part(const char* path) const { return Object().FindChild(path); }
 
-void CUIColorPicker::Start() { SetUp(Color{0, 0, 0, 1}); }
+void CUIColorPicker::Save(Color c) {
+  if (quiet_) return;
+  if (ColorController* paint = GetWorld().GetInstance<ColorController>()) paint->SaveColor(c);
+}
+
+void CUIColorPicker::ShowCurrentCarColor() {
+  ColorController* paint = GetWorld().GetInstance<ColorController>();
+  const Color saved = paint ? paint->GetColorChoosed() : Color{0, 0, 0, 1};
+  quiet_ = true;
+  SetUp(saved);
+  quiet_ = false;
+}
+
+// The panel is shown again after the player may have switched cars: the picker follows the car on show.
+void CUIColorPicker::OnEnable() {
+  if (IsStarted()) ShowCurrentCarColor();
+}
+
+void CUIColorPicker::Start() { ShowCurrentCarColor(); }
 
 void CUIColorPicker::SetColor(Color c) { SetUp(c); }
 
@@ -131,7 +145,7 @@ void CUIColorPicker::SetUp(Color input) {
 
 void CUIColorPicker::ApplyHue() {
   hueColor = HueColor(H);
-  Save(GetWorld(), hueColor);
+  Save(hueColor);
   corners[3] = hueColor;
   if (squareTexture_) {
     squareTexture_->pixels.assign(corners.begin(), corners.end());
@@ -147,7 +161,7 @@ void CUIColorPicker::ApplySaturationValue() {
   if (GameObject* swatch = Part("Result")) {
     if (Image* image = swatch->GetComponent<Image>()) image->color = result;
   }
-  Save(GetWorld(), result);
+  Save(result);
   const bool changed = result.r != _color.r || result.g != _color.g || result.b != _color.b || result.a != _color.a;
   if (changed) {
     if (_onValueChange) _onValueChange(result);
