@@ -96,9 +96,9 @@ TEST(VehicleTest, AReleasedCarComesToRestInABelievableDistance) {
   const std::vector<Case> cases = {{165, 2000, 100}, {286, 5000, 100}, {416, 6500, 200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.maxSpeed) + " km/h car released at " + std::to_string(c.from));
-    Track t(Spec(c.maxSpeed, c.torque));
+    Track t(CarWith(c.maxSpeed, c.torque));
     ASSERT_GT(t.TimeTo(c.from), 0);
-    t.Car().throttleInput = 0;
+    t.Car().input.throttle = 0;
     const Vec3 released = t.Obj().WorldPosition();
     const double start = t.h.W().GameTime();
     double halved = -1;
