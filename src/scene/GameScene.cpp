@@ -11,6 +11,7 @@ namespace g22 {
 
 void DefineGameSettings(Settings& settings) {
   DefineAdsSettings(settings);
+  DefineMultiplayerSettings(settings);
 }
 
 void BuildUiSkeleton(World& w) {
