@@ -57,7 +57,7 @@ void BuildGameScene(World& w) {
 
 void SetUpGameWorld(World& world) {
   PhysicsWorld::Install(world);
-  InstallOfflineMultiplayer(world);
+  InstallMultiplayer(world);
   world.SetSceneBuilder(&BuildGameScene);
   world.LoadScene();
 }
