@@ -5,12 +5,14 @@
 #include "scene/SceneKit.h"
 #include "scene/Session.h"
 #include "services/ads/AdNetwork.h"
+#include "services/backend/Backend.h"
 #include "services/multiplayer/Multiplayer.h"
 
 namespace g22 {
 
 void DefineGameSettings(Settings& settings) {
   DefineAdsSettings(settings);
+  DefineBackendSettings(settings);
 }
 
 void BuildUiSkeleton(World& w) {
@@ -57,6 +59,7 @@ void BuildGameScene(World& w) {
 void SetUpGameWorld(World& world) {
   PhysicsWorld::Install(world);
   InstallOfflineMultiplayer(world);
+  InstallBackend(world);
   world.SetSceneBuilder(&BuildGameScene);
   world.LoadScene();
 }
