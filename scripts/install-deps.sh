@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
-  libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev
+  libssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev
   libsdl2-dev libglew-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
   xvfb xauth imagemagick
 )
