@@ -30,3 +30,7 @@ if [ -x "$dir/src/app/garagem22" ]; then
   echo "scripts: $pass passed, $fail failed"
   [ "$fail" -eq 0 ]
 fi
+# A short fuzzing run of the save file (scripts/fuzz_store.sh SECONDS runs it longer).
+if [ "${1:-}" != "--sanitize" ] && command -v clang++ >/dev/null; then
+  scripts/fuzz_store.sh 30
+fi
