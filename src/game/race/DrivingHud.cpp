@@ -17,8 +17,8 @@ namespace g22 {
 
 namespace {
 
-constexpr float kAheadHold = 0.4f;        // seconds the order must hold before the display changes
-constexpr float kLapTimesShown = 8.0f;    // the lap times stay this long after the finish
+constexpr float kAheadHold = 0.4f;      // seconds the order must hold before the display changes
+constexpr float kLapTimesShown = 8.0f;  // the lap times stay this long after the finish
 const Color kGreen{0.45f, 1.0f, 0.45f, 1};
 const Color kRed{1.0f, 0.35f, 0.3f, 1};
 
@@ -98,7 +98,8 @@ void DrivingHud::ShowCar(GameObject* car) {
   SetText(speedText, std::to_string(static_cast<int>(std::lround(v->speedKmh))) + " km/h");
   SetText(gearText, v->currentGear < 0 ? std::string("Marcha Ré") : "Marcha " + std::to_string(v->currentGear));
   const float left = v->useNitrous ? std::clamp(v->nitrousAmount, 0.0f, 100.0f) : 0.0f;
-  SetText(nitroText, v->useNitrous ? "Nitro " + std::to_string(static_cast<int>(left)) + "%" : std::string("Sem nitro"));
+  SetText(nitroText,
+          v->useNitrous ? "Nitro " + std::to_string(static_cast<int>(left)) + "%" : std::string("Sem nitro"));
   if (UiRect* bar = nitroBar.Get()) bar->sizeDelta.x = nitroBarWidth * left / 100.0f;
 }
 

@@ -21,15 +21,15 @@ class DrivingHud : public Component {
 
   // Scene settings.
   Ref<Text> speedText, gearText, nitroText;
-  Ref<UiRect> nitroBar;         // its width follows the nitrous left
+  Ref<UiRect> nitroBar;  // its width follows the nitrous left
   float nitroBarWidth = 200.0f;
-  ObjectRef racePanel;          // lap time and who is ahead, while racing
+  ObjectRef racePanel;  // lap time and who is ahead, while racing
   Ref<Text> lapTimeText, aheadText;
-  ObjectRef lapTimesPanel;      // shown with the result
+  ObjectRef lapTimesPanel;  // shown with the result
   std::vector<Ref<Text>> lapTimeLines;
-  Ref<Image> lapBox;            // the lap counter's box: not drawn while its text is empty
+  Ref<Image> lapBox;  // the lap counter's box: not drawn while its text is empty
   Color lapBoxColor{0, 0, 0, 0.55f};
-  Ref<UiRect> resultText;       // the countdown's text, raised above the car while it shows a result
+  Ref<UiRect> resultText;  // the countdown's text, raised above the car while it shows a result
   Vec3 countdownPlace, resultPlace;
   // The map: the world rectangle it shows, and the marker that follows the player's car on it.
   Vec3 mapWorldMin, mapWorldMax;  // x and z
@@ -56,12 +56,12 @@ class DrivingHud : public Component {
   void MoveMapMarker(GameObject* car);
   float Progress(float& tracked, float& lastDistance, Vec3 p);
 
-  bool racing_ = false;       // after "Já !" until the race clears
-  int passesSeen_ = 0;        // counted passes of the player at the last frame
+  bool racing_ = false;  // after "Já !" until the race clears
+  int passesSeen_ = 0;   // counted passes of the player at the last frame
   bool finishSeen_ = false;
   float playerProgress_ = 0, playerLast_ = 0;
   float opponentProgress_ = 0, opponentLast_ = 0;
-  float aheadFor_ = 0;        // how long the other car has been ahead of what is shown
+  float aheadFor_ = 0;  // how long the other car has been ahead of what is shown
 };
 
 }  // namespace g22

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "engine/Render.h"
+#include "game/race/CarRecovery.h"
 #include "game/race/StartRaceScript.h"
 #include "game/race/StartRaceScriptAI.h"
 #include "physics/AIDriver.h"
 #include "physics/Colliders.h"
 #include "physics/VehicleController.h"
-#include "game/race/CarRecovery.h"
 #include "scene/Areas.h"
+#include "scene/SceneKit.h"
 #include "scene/race/CityLayout.h"
 #include "scene/race/StreetHud.h"
-#include "scene/SceneKit.h"
 
 namespace g22 {
 
@@ -60,8 +60,8 @@ void BuildCity(World& w) {
 
   GameObject& roads = w.CreateObject("Roads", &city);
   for (const city::Road& r : city::kRoads) {
-    Slab(w, &roads, r.name, {(r.x0 + r.x1) / 2, 0.01f, (r.z0 + r.z1) / 2}, {r.x1 - r.x0, 0.02f, r.z1 - r.z0},
-         asphalt, false);
+    Slab(w, &roads, r.name, {(r.x0 + r.x1) / 2, 0.01f, (r.z0 + r.z1) / 2}, {r.x1 - r.x0, 0.02f, r.z1 - r.z0}, asphalt,
+         false);
   }
   Slab(w, &roads, "StartLine", {city::kStartLineX, 0.025f, -kHalfWidth}, {1.0f, 0.02f, kRoadWidth}, kerb, false);
   // A painted kerb across each avenue's end: the road stops there and the grass runs on to the wall.
@@ -72,8 +72,8 @@ void BuildCity(World& w) {
       const float cx = (r.x0 + r.x1) / 2, cz = (r.z0 + r.z1) / 2;
       const bool far = alongX ? std::abs(r.x1) > std::abs(r.x0) : std::abs(r.z1) > std::abs(r.z0);
       const Vec3 at = alongX ? Vec3{far ? r.x1 : r.x0, 0.03f, cz} : Vec3{cx, 0.03f, far ? r.z1 : r.z0};
-      Slab(w, &roads, std::string(r.name) + "Kerb", at, alongX ? Vec3{0.6f, 0.06f, kRoadWidth} : Vec3{kRoadWidth, 0.06f, 0.6f},
-           kerb, false);
+      Slab(w, &roads, std::string(r.name) + "Kerb", at,
+           alongX ? Vec3{0.6f, 0.06f, kRoadWidth} : Vec3{kRoadWidth, 0.06f, 0.6f}, kerb, false);
     }
   }
 
@@ -129,7 +129,8 @@ void BuildStartGate(World& w) {
   Slab(w, &gate, "GateBanner", {0, height - 0.9f, 0}, {0.4f, 1.6f, span}, banner, false);
   for (int i = 0; i < 5; ++i) {
     const float z = (static_cast<float>(i) - 2.0f) * span / 5.0f;
-    GameObject& l = Slab(w, &gate, "GateLamp" + std::to_string(i), {0, height + 0.15f, z}, {0.5f, 0.3f, 0.5f}, lamp, false);
+    GameObject& l =
+        Slab(w, &gate, "GateLamp" + std::to_string(i), {0, height + 0.15f, z}, {0.5f, 0.3f, 0.5f}, lamp, false);
     auto& light = l.AddComponent<Light>();
     light.kind = Light::Kind::Point;
     light.color = lamp.color;
