@@ -51,6 +51,11 @@ TEST(QuestionTakesPresses, NothingBehindAnOpenQuestionCanBePressed) {
        "customRightArrow",
        "buttonCloseAdsAlert",
        "press buttonCloseAdsAlert"},
+      {"race offer",
+       {"press ButtonExitGarage", "enter gol tag:zona_racha"},
+       "mobileButton",
+       "IWannaRacha",
+       "press IDontWannaRacha"},
   };
   for (const Question& q : questions) {
     SCOPED_TRACE(q.what);

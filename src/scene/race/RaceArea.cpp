@@ -214,12 +214,16 @@ void BuildRaceUi(World& w, StartRaceScript& race) {
   race.lapVisor = &lapVisor;
   race.lapCount = &AddText(lapCount, "1/3", 64, Color::Yellow());
 
-  GameObject& panel = Box(w, &canvas, "panelRace", {0, 0, 0}, {900, 420, 0});
-  AddImage(panel, Color{0.05f, 0.06f, 0.1f, 0.9f});
-  GameObject& question = Box(w, &panel, "panelRaceText", {0, 90, 0}, {860, 160, 0});
+  // The offer is a question: a light shade under its card takes every press on the screen but its two
+  // answers (the pedals and the keys still drive, so the car can stop in the zone).
+  GameObject& panel = Fill(w, &canvas, "panelRace");
+  AddImage(panel, Color{0, 0, 0, 0.2f}, "");
+  GameObject& card = Box(w, &panel, "panelRaceCard", {0, 0, 0}, {900, 420, 0});
+  AddImage(card, Color{0.05f, 0.06f, 0.1f, 0.9f});
+  GameObject& question = Box(w, &card, "panelRaceText", {0, 90, 0}, {860, 160, 0});
   AddText(question, "Tirar um racha de 3 voltas?", 56, Color::Yellow());
-  AddButton(w, &panel, "IWannaRacha", "SIM", {-200, -100, 0}, {320, 120, 0}, &race, "IWannaRacha");
-  AddButton(w, &panel, "IDontWannaRacha", "NÃO", {200, -100, 0}, {320, 120, 0}, &race, "IDontWannaRacha");
+  AddButton(w, &card, "IWannaRacha", "SIM", {-200, -100, 0}, {320, 120, 0}, &race, "IWannaRacha");
+  AddButton(w, &card, "IDontWannaRacha", "NÃO", {200, -100, 0}, {320, 120, 0}, &race, "IDontWannaRacha");
   race.panelRace = &panel;
 
   GameObject& counter = Fill(w, &canvas, "Counter");
