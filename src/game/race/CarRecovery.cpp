@@ -11,6 +11,7 @@
 #include "game/garage/CarChoose.h"
 #include "game/shell/GameController.h"
 #include "physics/Colliders.h"
+#include "physics/VehicleController.h"
 
 namespace g22 {
 
@@ -75,6 +76,9 @@ CarRecovery::Spot CarRecovery::NearestRoadSpot(const std::vector<RoadArea>& road
 
 GameObject* CarRecovery::PlayerCar() const {
   World& w = GetWorld();
+  // The car the player drives now: an online race's own car once it is there, else the current car.
+  if (VehicleController* v = VehicleCustomization::ActivePlayerVehicle(w); v && v->Object().ActiveInHierarchy())
+    return &v->Object();
   if (auto* choose = w.GetInstance<CarChoose>()) return w.Find(choose->carChoosed);
   return w.FindWithTag("Cars");
 }

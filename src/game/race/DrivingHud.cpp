@@ -85,7 +85,11 @@ std::string DrivingHud::LapTimeText(float seconds) {
 void DrivingHud::Update() {
   World& w = GetWorld();
   GameObject* car = nullptr;
-  if (auto* choose = w.GetInstance<CarChoose>()) car = w.Find(choose->carChoosed);
+  // The car the player drives now: an online race's own car once it is there, else the current car.
+  if (VehicleController* v = VehicleCustomization::ActivePlayerVehicle(w); v && v->Object().ActiveInHierarchy())
+    car = &v->Object();
+  else if (auto* choose = w.GetInstance<CarChoose>())
+    car = w.Find(choose->carChoosed);
   if (car == nullptr) return;
   ShowCar(car);
   FollowRace(car);
