@@ -5,9 +5,11 @@
 
 #include "engine/GameObject.h"
 #include "engine/Reflect.h"
+#include "MemoryDirectory.h"
 #include "protocol/RelayProtocol.h"
 #include "support/RelayPhones.h"
 #include "support/RelayThread.h"
+#include "RelayToken.h"
 
 namespace g22 {
 
@@ -289,6 +291,59 @@ TEST_F(RelayRooms, AWrongApplicationVersionIsRefusedWithAReason) {
   ASSERT_EQ(old.callbacks.lines.size(), 1u);
   EXPECT_EQ(old.callbacks.lines[0], "disconnected 2 application garagem22 1.0 expected");
   EXPECT_EQ(relay.Get().Counters().versionMismatch, 1u);
+}
+
+}  // namespace
+}  // namespace g22
+
+
+namespace g22 {
+namespace {
+
+TEST(RelayDirectory, ARandomJoinOnOneRelayIsSentOnToTheRoomAnotherRelayHolds) {
+  auto directory = std::make_shared<relay::MemoryDirectory>();
+  std::string key = server::NewRelayKey();
+  relay::RelayConfig one, two;
+  one.tokenKey = two.tokenKey = key;
+  one.directory = two.directory = directory;
+  testing::RelayThread first(one), second(two);
+  auto phone = [&](testing::RelayThread& r, const std::string& nick) {
+    MultiplayerSettings s;
+    s.server = r.Address();
+    s.appId = "garagem22";
+    s.appVersion = "1.0";
+    s.token = r.Token(nick);
+    auto p = std::make_unique<testing::Phone>(s);
+    p->mp->SetNickName(nick);
+    return p;
+  };
+  auto a = phone(first, "ana"), b = phone(second, "beto");
+  std::vector<testing::Phone*> all{a.get(), b.get()};
+  for (auto* p : all) {
+    ASSERT_TRUE(p->mp->ConnectUsingSettings());
+    ASSERT_TRUE(testing::PumpUntil(all, [&] { return p->callbacks.Has("connected"); }));
+    p->mp->JoinLobby();
+    ASSERT_TRUE(testing::PumpUntil(all, [&] { return p->callbacks.Has("lobby"); }));
+    p->mp->JoinRandomRoom();
+    ASSERT_TRUE(testing::PumpUntil(all, [&] { return p->mp->InRoom() || p->callbacks.Has("random failed 32760"); }));
+    if (!p->mp->InRoom()) {
+      p->mp->CreateRoom("SALA 808", RoomOptions{true, true, 2});
+      ASSERT_TRUE(testing::PumpUntil(all, [&] { return p->mp->InRoom(); }));
+    }
+  }
+  EXPECT_FALSE(b->callbacks.Has("random failed 32760")) << "the room on the other relay was found";
+  EXPECT_EQ(b->mp->CurrentRoom()->name, "SALA 808");
+  ASSERT_TRUE(testing::PumpUntil(all, [&] { return a->mp->CurrentRoomPlayerCount() == 2; }));
+  EXPECT_EQ(first.Get().RoomCount(), 1u);
+  EXPECT_EQ(second.Get().RoomCount(), 0u);
+  EXPECT_EQ(b->callbacks.lines, (std::vector<std::string>{"connected", "lobby", "joined"}))
+      << "the move to the other relay is not the game's business";
+  // A name another relay holds is taken here too.
+  auto c = phone(second, "caio");
+  ASSERT_TRUE(c->mp->ConnectUsingSettings());
+  ASSERT_TRUE(testing::PumpUntil({c.get()}, [&] { return c->mp->IsConnectedAndReady(); }));
+  c->mp->CreateRoom("SALA 808", RoomOptions{true, true, 2});
+  ASSERT_TRUE(testing::PumpUntil({c.get()}, [&] { return c->callbacks.Has("create failed 32766"); }));
 }
 
 }  // namespace
