@@ -35,11 +35,33 @@ class PaintStream : public Component, public NetStreamObserver {
 };
 G22_REFLECT(PaintStream) {}
 
+// Drives its car along `path` of the room's clock; it runs before the car's view, so each state sent carries
+// the pose of its own moment.
+class PathDriver : public Component {
+  G22_COMPONENT(PathDriver)
+ public:
+  std::function<Vec3(int32_t)> path;
+  void Update() override {
+    auto* mp = GetWorld().GetService<MultiplayerService>();
+    if (path && mp) Object().SetWorldPosition(path(mp->ServerTimestamp()));
+  }
+};
+G22_REFLECT(PathDriver) {}
+
 namespace {
 
 using testing::Phone;
 using testing::PumpUntil;
 using testing::RelayThread;
+
+void RegisterDrivenCar(World& w) {
+  w.RegisterTemplate("golDriven", [](World& world) -> GameObject& {
+    GameObject& o = world.CreateObject("golDriven");
+    o.AddComponent<PathDriver>();
+    o.AddComponent<NetView>();
+    return o;
+  });
+}
 
 void RegisterCar(World& w) {
   w.RegisterTemplate("gol", [](World& world) -> GameObject& {
@@ -65,6 +87,7 @@ class RelayRooms : public ::testing::Test {
     auto p = std::make_unique<Phone>(s);
     p->mp->SetNickName(nick);
     RegisterCar(p->world);
+    RegisterDrivenCar(p->world);
     return p;
   }
 
@@ -249,8 +272,9 @@ TEST_F(RelayRooms, ARemoteCarIsDrawnWithinThirtyCentimetresOfItsOwnersPathAtFive
     float angle = static_cast<float>(ms % 1000000) * 0.001f * speed / radius;
     return Vec3{-speed * std::sin(angle), 0, speed * std::cos(angle)};
   };
-  GameObject* car = a->mp->Instantiate("gol", path(a->mp->ServerTimestamp()), Quat{}, 0);
+  GameObject* car = a->mp->Instantiate("golDriven", path(a->mp->ServerTimestamp()), Quat{}, 0);
   ASSERT_NE(car, nullptr);
+  car->GetComponent<PathDriver>()->path = path;
   NetView* own = car->GetComponent<NetView>();
   own->velocitySource = [&] { return velocity(a->mp->ServerTimestamp()); };
   NetView* remote = nullptr;
@@ -260,21 +284,22 @@ TEST_F(RelayRooms, ARemoteCarIsDrawnWithinThirtyCentimetresOfItsOwnersPathAtFive
         remote = b->world.FindComponent<NetView>();
         return remote != nullptr && remote->StatesReceived() > 10;
       },
-      15, [&] { car->SetWorldPosition(path(a->mp->ServerTimestamp())); }));
+      15));
   float worst = 0;
   int frames = 0;
   uint64_t first = remote->StatesReceived();
-  // Three seconds of states (60 sent); every frame drawn is compared with the owner's path 100 ms back.
+  // Three seconds of states (60 sent); every frame drawn is compared with the owner's path at the moment it
+  // shows (about 100 ms back).
   EXPECT_TRUE(PumpUntil(
       all,
       [&] {
-        int32_t drawnAt = b->mp->ServerTimestamp() - 100;
+        int32_t drawnAt = remote->LastRenderTime();
         Vec3 d = remote->Object().WorldPosition() - path(drawnAt);
         worst = std::max(worst, d.Length());
         ++frames;
         return remote->StatesReceived() >= first + 50;
       },
-      30, [&] { car->SetWorldPosition(path(a->mp->ServerTimestamp())); }));
+      30));
   EXPECT_GT(frames, 100);
   EXPECT_LT(worst, 0.3f);
 }
