@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libglew-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
   xvfb xauth imagemagick
   clang libclang-rt-14-dev
-  libenet-dev libpq-dev postgresql
+  libenet-dev libcpp-httplib-dev nlohmann-json3-dev libpq-dev postgresql-15 wrk
 )
 missing=()
 for p in "${packages[@]}"; do
