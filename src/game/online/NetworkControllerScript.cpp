@@ -132,6 +132,12 @@ std::string Upper(const std::string& s) {
   return out;
 }
 
+std::string Describe(const BackendError& e) {
+  std::string out = e.code;
+  if (!e.message.empty()) out += (out.empty() ? "" : ": ") + e.message;
+  return out;
+}
+
 void SetKinematicAtRest(GameObject* car, bool kinematic) {
   if (car == nullptr) return;
   if (auto* body = car->GetComponent<RigidBody>()) {
@@ -201,14 +207,14 @@ void NetworkControllerScript::Login() {
   if (backend == nullptr) return;
   backend->LoginWithCustomId(
       w.DeviceUniqueIdentifier(), true,
-      [self = Self()](const BackendLoginResult&) {
+      [self = Self()](const LoginResult&) {
         if (NetworkControllerScript* n = self.Get()) {
           n->GetWorld().LogLine("Conectou");
           n->SetGuestDisplayName();
         }
       },
       [self = Self()](const BackendError& e) {
-        if (NetworkControllerScript* n = self.Get()) n->LogError("erro ao criar conta", e.Describe());
+        if (NetworkControllerScript* n = self.Get()) n->LogError("erro ao criar conta", Describe(e));
       });
 }
 
@@ -217,7 +223,7 @@ void NetworkControllerScript::SetGuestDisplayName() {
   if (backend == nullptr) return;
   backend->UpdateUserTitleDisplayName(
       username,
-      [self = Self()] {
+      [self = Self()](const std::string&) {
         if (NetworkControllerScript* n = self.Get()) n->GetWorld().LogLine("Sucesso ao configurar display name");
       },
       OrvaneError());
@@ -243,24 +249,25 @@ void NetworkControllerScript::GetStatistics() {
   BackendService* backend = Backend();
   if (backend == nullptr) return;
   backend->GetPlayerStatistics(
-      [self = Self()](const std::vector<BackendStatistic>& statistics) {
+      {},
+      [self = Self()](const std::vector<StatisticValue>& statistics) {
         if (NetworkControllerScript* n = self.Get()) n->OnGetStatistics(statistics);
       },
       OrvaneError());
 }
 
-void NetworkControllerScript::OnGetStatistics(const std::vector<BackendStatistic>& statistics) {
+void NetworkControllerScript::OnGetStatistics(const std::vector<StatisticValue>& statistics) {
   Show(RankingScreen, true);
   isLogged = true;
   World& w = GetWorld();
   w.LogLine("Received the following Statistics:");
-  for (const BackendStatistic& s : statistics) w.Store().SetInt("_MAXSCORE", s.value);
+  for (const StatisticValue& s : statistics) w.Store().SetInt("_MAXSCORE", static_cast<int32_t>(s.value));
 }
 
 // One handler for the display name, the statistics write and the statistics fetch.
 std::function<void(const BackendError&)> NetworkControllerScript::OrvaneError() {
   return [self = Self()](const BackendError& e) {
-    if (NetworkControllerScript* n = self.Get()) n->LogError("Erro ao configurar display name", e.Describe());
+    if (NetworkControllerScript* n = self.Get()) n->LogError("Erro ao configurar display name", Describe(e));
   };
 }
 
@@ -297,7 +304,12 @@ void NetworkControllerScript::NormalPlaceHolder() { SetText(userNameInput, "Digi
 // --- The way into a room ---
 
 void NetworkControllerScript::Connect() {
-  if (MultiplayerService* net = Net()) net->ConnectUsingSettings();
+  MultiplayerService* net = Net();
+  if (net == nullptr) return;
+  // The relay admits a player the backend has logged in: its login brought the token.
+  if (BackendService* backend = Backend(); backend != nullptr && backend->IsLoggedIn())
+    net->SetAuthToken(backend->LastRelayToken().token);
+  net->ConnectUsingSettings();
 }
 
 void NetworkControllerScript::ButtonRachaMultiplayer() {

@@ -23,7 +23,7 @@ class InputField;
 class Text;
 class BackendService;
 struct BackendError;
-struct BackendStatistic;
+struct StatisticValue;
 
 class NetworkControllerScript : public Component, public MultiplayerCallbacks {
   G22_COMPONENT(NetworkControllerScript)
@@ -123,7 +123,7 @@ class NetworkControllerScript : public Component, public MultiplayerCallbacks {
   BackendService* Backend() const;
   void Connect();
   void LogError(const std::string& prefix, const std::string& error);
-  void OnGetStatistics(const std::vector<BackendStatistic>& statistics);
+  void OnGetStatistics(const std::vector<StatisticValue>& statistics);
   std::function<void(const BackendError&)> OrvaneError();
   Ref<NetworkControllerScript> Self() { return Ref<NetworkControllerScript>(this); }
 

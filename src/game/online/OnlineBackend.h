@@ -1,45 +1,87 @@
-// What the online component asks of the game backend: login, display name, statistics and the leaderboard.
+// Stand-in until the backend client lands: the game backend as the game sees it: a custom-id login, the title display
+// name, player statistics, the leaderboard, and the token that admits the player to the relay. Every call answers
+// exactly once, through its success or its error callback, on the main thread (the world's queue), a frame or more
+// later.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace g22 {
 
+class Settings;
+class World;
+
 struct BackendError {
-  int status = 0;
-  std::string code;
+  int httpStatus = 0;  // 0: no answer at all (no server, timeout, no backend configured)
+  std::string code;    // the server's error code, or "unreachable", "not_logged_in", "no_backend", "bad_answer"
   std::string message;
-  std::string Describe() const { return code.empty() ? message : code + ": " + message; }
+  int retryAfterSeconds = 0;
 };
-struct BackendLoginResult {
+
+struct LoginResult {
   std::string playerId;
+  bool newlyCreated = false;
 };
-struct BackendStatistic {
+
+struct StatisticUpdate {
   std::string name;
-  int32_t value = 0;
+  int64_t value = 0;
 };
-struct BackendLeaderboardEntry {
-  int position = 0;
+
+struct StatisticValue {
+  std::string name;
+  int64_t value = 0;
+};
+
+struct LeaderboardRequest {
+  std::string statisticName;
+  int startPosition = 0;
+  int maxResultsCount = 30;  // at most 100
+};
+
+struct LeaderboardEntry {
+  int position = 0;  // 0 for the first place
   std::string playerId;
   std::string displayName;
-  int32_t value = 0;
+  int64_t statValue = 0;
+};
+
+struct RelayTokenResult {
+  std::string token;
+  int64_t expiresAt = 0;  // Unix seconds
 };
 
 class BackendService {
  public:
-  using Error = std::function<void(const BackendError&)>;
+  using ErrorFn = std::function<void(const BackendError&)>;
+  template <class T>
+  using ResultFn = std::function<void(const T&)>;
+
   virtual ~BackendService() = default;
-  virtual void LoginWithCustomId(const std::string& customId, bool createAccount,
-                                 std::function<void(const BackendLoginResult&)> ok, Error err) = 0;
-  virtual void UpdateUserTitleDisplayName(const std::string& name, std::function<void()> ok, Error err) = 0;
-  virtual void UpdatePlayerStatistics(const std::vector<BackendStatistic>& statistics, std::function<void()> ok,
-                                      Error err) = 0;
-  virtual void GetPlayerStatistics(std::function<void(const std::vector<BackendStatistic>&)> ok, Error err) = 0;
-  virtual void GetLeaderboard(const std::string& statistic, int startPosition, int maxResults,
-                              std::function<void(const std::vector<BackendLeaderboardEntry>&)> ok, Error err) = 0;
+
+  // Logs in with the title id of the settings; from then on the service acts for that account.
+  virtual void LoginWithCustomId(const std::string& customId, bool createAccount, ResultFn<LoginResult> onSuccess,
+                                 ErrorFn onError) = 0;
+  // Answers the name as the server keeps it (trimmed).
+  virtual void UpdateUserTitleDisplayName(const std::string& displayName, ResultFn<std::string> onSuccess,
+                                          ErrorFn onError) = 0;
+  virtual void UpdatePlayerStatistics(const std::vector<StatisticUpdate>& statistics, std::function<void()> onSuccess,
+                                      ErrorFn onError) = 0;
+  // Empty `names`: all of the player's statistics.
+  virtual void GetPlayerStatistics(const std::vector<std::string>& names,
+                                   ResultFn<std::vector<StatisticValue>> onSuccess, ErrorFn onError) = 0;
+  virtual void GetLeaderboard(const LeaderboardRequest& request, ResultFn<std::vector<LeaderboardEntry>> onSuccess,
+                              ErrorFn onError) = 0;
+  // A fresh relay token (the login also brings one: LastRelayToken).
+  virtual void GetRelayToken(ResultFn<RelayTokenResult> onSuccess, ErrorFn onError) = 0;
+
+  // Main thread: whether a login has succeeded, and the relay token it (or GetRelayToken) brought.
+  virtual bool IsLoggedIn() const = 0;
+  virtual RelayTokenResult LastRelayToken() const = 0;
 };
 
 }  // namespace g22

@@ -44,15 +44,15 @@ void scoreBoard::GetLeaderBoard() {
   auto* backend = GetWorld().GetService<BackendService>();
   if (backend == nullptr) return;
   backend->GetLeaderboard(
-      "Ranking", 0, 30,
-      [self = Ref<scoreBoard>(this)](const std::vector<BackendLeaderboardEntry>& entries) {
+      LeaderboardRequest{"Ranking", 0, 30},
+      [self = Ref<scoreBoard>(this)](const std::vector<LeaderboardEntry>& entries) {
         if (scoreBoard* board = self.Get()) board->OnLeaderboardSuccess(entries);
       },
       [self = Ref<scoreBoard>(this)](const BackendError& e) {
         scoreBoard* board = self.Get();
         if (board == nullptr) return;
         board->GetWorld().LogLine("Something went wrong");
-        if (!e.Describe().empty()) board->GetWorld().LogLine(e.Describe());
+        if (!e.code.empty()) board->GetWorld().LogLine("leaderboard: " + e.code + " " + e.message);
       });
 }
 
@@ -63,12 +63,12 @@ ScoreRecord* scoreBoard::GetRecord(const std::string& name) const {
   return nullptr;
 }
 
-void scoreBoard::OnLeaderboardSuccess(const std::vector<BackendLeaderboardEntry>& entries) {
+void scoreBoard::OnLeaderboardSuccess(const std::vector<LeaderboardEntry>& entries) {
   World& w = GetWorld();
   GameObject* container = w.FindWithTag("LeaderBoard");
   UIParent = container;
-  for (const BackendLeaderboardEntry& entry : entries) {
-    const std::string score = std::to_string(entry.value);
+  for (const LeaderboardEntry& entry : entries) {
+    const std::string score = std::to_string(entry.statValue);
     ScoreRecord* record = GetRecord(entry.displayName);
     if (record == nullptr) {
       GameObject* prefab = ScoreRecordPrefab.Get();

@@ -11,7 +11,7 @@
 namespace g22 {
 
 class ScoreRecord;
-struct BackendLeaderboardEntry;
+struct LeaderboardEntry;
 
 class scoreBoard : public Component {
   G22_COMPONENT(scoreBoard)
@@ -22,7 +22,7 @@ class scoreBoard : public Component {
   void TryGetData();
   void GetLeaderBoard();
   ScoreRecord* GetRecord(const std::string& name) const;
-  void OnLeaderboardSuccess(const std::vector<BackendLeaderboardEntry>& entries);
+  void OnLeaderboardSuccess(const std::vector<LeaderboardEntry>& entries);
 
   void Start() override;
 };

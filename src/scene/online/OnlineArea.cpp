@@ -150,9 +150,9 @@ GameObject& BuildScoreRow(World& w) {
   GameObject& row = Rect(w, nullptr, "ScoreRecord", {0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {0, 52, 0}, {0.5f, 1, 0});
   AddImage(row, Color{1, 1, 1, 0.08f});
   auto& record = row.AddComponent<ScoreRecord>();
-  record.Position = &AddText(Rect(w, &row, "Position", {0, 0, 0}, {0.15f, 1, 0}), "", 34, Color::Yellow());
-  record.Name = &AddText(Rect(w, &row, "Name", {0.15f, 0, 0}, {0.75f, 1, 0}), "", 34, Color::White(), TextAlign::Left);
-  record.Score = &AddText(Rect(w, &row, "Score", {0.75f, 0, 0}, {1, 1, 0}), "", 34, Color::Green());
+  record.Position = &AddText(Rect(w, &row, "Position", {0, 0, 0}, {0.15f, 1, 0}), "", 22, Color::Yellow());
+  record.Name = &AddText(Rect(w, &row, "Name", {0.15f, 0, 0}, {0.75f, 1, 0}), "", 22, Color::White(), TextAlign::Left);
+  record.Score = &AddText(Rect(w, &row, "Score", {0.75f, 0, 0}, {1, 1, 0}), "", 22, Color::Green());
   return row;
 }
 
@@ -164,7 +164,7 @@ void BuildRankingScreen(World& w, GameObject& canvas, NetworkControllerScript& n
   GameObject& list = Rect(w, &screen, "UIParent", {0.03f, 0.12f, 0}, {0.97f, 0.9f, 0});
   list.SetTag("LeaderBoard");
   auto& layout = list.AddComponent<RowLayout>();
-  layout.rowHeight = 26;
+  layout.rowHeight = 24;
   layout.spacing = 1;
   layout.padding = 2;
   AddButton(w, &screen, "ButtonExitPanelRanking", "FECHAR", {0, -440, 0}, {360, 80, 0}, &net, "ExitPanelRanking");
