@@ -140,8 +140,8 @@ int main() {
     poses.emplace_back(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
   }
   for (auto* c : cars) {
-    c->throttleInput = 0.5f;
-    c->steerInput = 0.05f;
+    c->input.throttle = 0.5f;
+    c->input.steer = 0.05f;
   }
   physics->Step(g22::World::kFixedStep);
 

@@ -39,7 +39,7 @@ Result Measure(const Run& run) {
   world.LoadScene();
   auto* car = world.FindComponent<g22::VehicleController>();
   for (int i = 0; i < 50; ++i) world.Tick(g22::World::kFixedStep);  // settle on the springs
-  car->throttleInput = 1.0f;
+  car->input.throttle = 1.0f;
   Result r;
   double t = 0, lastRise = 0;
   for (int i = 0; i < 150 * 50; ++i) {

@@ -48,10 +48,10 @@ void AudioOut::Mix(World& world) {
   if (device_ == 0) return;
   double now = world.RealTime();
   double queued = SDL_GetQueuedAudioSize(device_) / (2.0 * rate_);
-  if (&world != world_ || mixedUntil_ < 0 || mixedUntil_ < now - 0.1 || queued > kMaxQueued) {
+  if (world.Id() != world_ || mixedUntil_ < 0 || mixedUntil_ < now - 0.1 || queued > kMaxQueued) {
     // A new world, a stall or a burst of fast frames: drop what is queued and resync to the clock.
     if (queued > kMaxQueued) SDL_ClearQueuedAudio(device_);
-    world_ = &world;
+    world_ = world.Id();
     mixedUntil_ = now;
   }
   double until = now + kLead;

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "engine/Handle.h"
+
 namespace g22 {
 class World;
 }
@@ -24,7 +26,7 @@ class AudioOut {
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 44100;
   double mixedUntil_ = -1;  // world real time the queue reaches
-  const World* world_ = nullptr;
+  WorldId world_;
   std::vector<float> acc_;
   std::vector<int16_t> out_;
 };

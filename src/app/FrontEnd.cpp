@@ -375,8 +375,8 @@ FrontEnd::DriveControl* FrontEnd::ControlAt(Vec3 p) {
 
 bool FrontEnd::DriveControlsShown() {
   World& world = session_.CurrentWorld();
-  if (controlsWorld_ != &world) {
-    controlsWorld_ = &world;
+  if (controlsWorld_ != world.Id()) {
+    controlsWorld_ = world.Id();
     uiControllers_ = ObjectRef();
     if (GameObject* o = world.FindAny("uIControllers")) uiControllers_ = o->Ref();
   }

@@ -104,7 +104,7 @@ class FrontEnd {
   std::map<int64_t, DriveControl*> held_;  // pointer (finger id, or the mouse) to the pad under it, if any
   int64_t primaryFinger_ = kNoFinger;      // the finger that acts as the mouse
   bool axesFromFrontEnd_ = false;
-  const World* controlsWorld_ = nullptr;
+  WorldId controlsWorld_;
   ObjectRef uiControllers_;
   void LayOutDriveControls();
   bool DriveControlsShown();

@@ -220,7 +220,7 @@ Vec3 SceneRenderer::LiftOf(const GameObject& o) const {
 
 void SceneRenderer::AddExhaust(GameObject& car, const VehicleController& v, double time) {
   bool nitrous = v.nitrousActive;
-  float throttle = std::clamp(v.throttleInput, 0.0f, 1.0f);
+  float throttle = std::clamp(v.input.throttle, 0.0f, 1.0f);
   if (!nitrous && !(v.useExhaustFlames && throttle > 0.05f)) return;
   // The pipe sits under the rear bumper of the body model, on the left.
   float rear = -2.0f;

@@ -184,3 +184,29 @@ TEST(Console, ValuesCompareByKind) {
 
 }  // namespace
 }  // namespace g22
+
+namespace g22 {
+namespace {
+
+// A button handle kept by a front end across the console's `restart` read freed memory when handles held
+// the world's address; now it reads null and a fresh look-up finds the new world's button.
+TEST(ConsoleRestart, AButtonHandleFromTheOldWorldReadsNull) {
+  test::GameHarness h;
+  h.RunFor(0.1);
+  Ref<Button> button = h.W().FindComponent<Button>();
+  ASSERT_TRUE(button);
+  std::string name = button->Object().Name();
+  WorldId before = h.W().Id();
+  ASSERT_TRUE(h.Cmd("restart"));
+  EXPECT_NE(h.W().Id(), before);
+  EXPECT_FALSE(button);
+  EXPECT_EQ(button.Get(), nullptr);
+  EXPECT_EQ(button.GetWorld(), nullptr);
+  h.RunFor(0.1);
+  Ref<Button> again = h.W().FindComponent<Button>();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Object().Name(), name);
+}
+
+}  // namespace
+}  // namespace g22

@@ -29,7 +29,7 @@ struct Track {
 
   // Game seconds of full throttle until `kmh`, or -1 within `limit` seconds.
   double TimeTo(float kmh, double limit = 60) {
-    Car().throttleInput = 1;
+    Car().input.throttle = 1;
     double start = h.W().GameTime();
     while (h.W().GameTime() - start < limit) {
       h.Step(3);
@@ -39,7 +39,7 @@ struct Track {
   }
   // Full throttle until the speed stops rising; the highest speed seen.
   float TopSpeed() {
-    Car().throttleInput = 1;
+    Car().input.throttle = 1;
     float best = 0;
     double lastRise = h.W().GameTime();
     while (h.W().GameTime() - lastRise < 6.0) {
@@ -99,7 +99,7 @@ TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
       v.clutchInertia = b.clutch;
     });
     std::vector<int> gears{t.Car().currentGear};
-    t.Car().throttleInput = 1;
+    t.Car().input.throttle = 1;
     for (int i = 0; i < 60 * 40; ++i) {
       t.h.Step();
       if (t.Car().currentGear != gears.back()) gears.push_back(t.Car().currentGear);
@@ -118,7 +118,7 @@ TEST(VehicleTest, TurboAndNitrousAddPullAndNitrousBurnsAndRefills) {
   Track plain(Spec(198, 3000));
   Track turbo(Spec(198, 3000), [](VehicleController& v) { v.useTurbo = true; });
   Track nitro(Spec(198, 3000), [](VehicleController& v) { v.SetNitrous(true, 10); });
-  nitro.Car().nitrousInput = true;
+  nitro.Car().input.nitrous = true;
   double tPlain = plain.TimeTo(100), tTurbo = turbo.TimeTo(100), tNitro = nitro.TimeTo(100);
   EXPECT_LT(tTurbo, tPlain - 0.2);
   EXPECT_LT(tNitro, tPlain - 0.8);
@@ -128,13 +128,13 @@ TEST(VehicleTest, TurboAndNitrousAddPullAndNitrousBurnsAndRefills) {
   nitro.h.RunFor(100 - 10 * tNitro);
   EXPECT_EQ(nitro.Car().nitrousAmount, 0.0f);
   EXPECT_FALSE(nitro.Car().nitrousActive);
-  nitro.Car().nitrousInput = false;
+  nitro.Car().input.nitrous = false;
   nitro.h.RunFor(2.0);
   EXPECT_GT(nitro.Car().nitrousAmount, 1.0f);
   EXPECT_LT(nitro.Car().nitrousAmount, 10.0f) << "refills slowly";
   // Without nitrous fitted the key does nothing.
   Track none(Spec(198, 3000));
-  none.Car().nitrousInput = true;
+  none.Car().input.nitrous = true;
   EXPECT_NEAR(none.TimeTo(100), tPlain, 0.05);
   EXPECT_FALSE(none.Car().nitrousActive);
 }
@@ -147,7 +147,7 @@ TEST(VehicleTest, ThePlayersCarFollowsTheInputAxes) {
   Vec3 p = t.Obj().WorldPosition();
   EXPECT_GT(p.z, 8.0f);
   EXPECT_NEAR(p.x, 0.0f, 0.3f);
-  EXPECT_FLOAT_EQ(t.Car().throttleInput, 1.0f);
+  EXPECT_FLOAT_EQ(t.Car().input.throttle, 1.0f);
   in.SetAxis("Horizontal", 0.1f);
   t.h.RunFor(1.0);
   EXPECT_GT(t.Obj().WorldPosition().x, p.x + 1.0f) << "positive Horizontal turns right";
@@ -166,7 +166,7 @@ TEST(VehicleTest, ThePlayersCarFollowsTheInputAxes) {
   in.SetAxis("Vertical", 0);
   in.SetKey("space", true);
   t.h.RunFor(2.0);
-  EXPECT_TRUE(t.Car().handbrakeInput);
+  EXPECT_TRUE(t.Car().input.handbrake);
   EXPECT_LT(t.Car().speedKmh, 1.0f);
 }
 
@@ -191,7 +191,7 @@ TEST(VehicleTest, AHeldCarRevsInPlaceAndDrivesOffWhenReleased) {
   auto& body = *t.Obj().GetComponent<RigidBody>();
   body.kinematic = true;
   Vec3 held = t.Obj().WorldPosition();
-  t.Car().throttleInput = 1;
+  t.Car().input.throttle = 1;
   t.h.RunFor(2.0);
   EXPECT_EQ(t.Obj().WorldPosition(), held);
   EXPECT_GT(t.Car().engineRpm, 2000.0f);
@@ -260,9 +260,9 @@ std::vector<Vec3> ScriptedDrive() {
   std::vector<Vec3> path;
   for (int i = 0; i < 60 * 12; ++i) {
     VehicleController& v = t.Car();
-    v.throttleInput = i < 60 * 8 ? 1.0f : 0.0f;
-    v.brakeInput = i >= 60 * 9 ? 0.6f : 0.0f;
-    v.steerInput = (i / 90) % 2 == 0 ? 0.3f : -0.3f;
+    v.input.throttle = i < 60 * 8 ? 1.0f : 0.0f;
+    v.input.brake = i >= 60 * 9 ? 0.6f : 0.0f;
+    v.input.steer = (i / 90) % 2 == 0 ? 0.3f : -0.3f;
     t.h.Step();
     if (i % 30 == 0) path.push_back(t.Obj().WorldPosition());
   }
