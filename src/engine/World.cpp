@@ -87,6 +87,8 @@ World::World(WorldContext context)
     : id_(RegisterWorld(this)), context_(std::move(context)), rng_(context_.seed ? context_.seed : 1) {}
 
 World::~World() {
+  // Services go first: their worker threads post into this world until they are stopped.
+  services_.clear();
   // Tear down without lifecycle callbacks: a world that goes away is like a process that ends.
   for (auto& [id, rec] : sequences_) {
     if (rec.handle) rec.handle.destroy();

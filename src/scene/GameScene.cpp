@@ -5,6 +5,7 @@
 #include "scene/SceneKit.h"
 #include "scene/Session.h"
 #include "services/ads/AdNetwork.h"
+#include "services/backend/Backend.h"
 #include "services/multiplayer/Multiplayer.h"
 
 namespace g22 {
@@ -12,6 +13,7 @@ namespace g22 {
 void DefineGameSettings(Settings& settings) {
   DefineAdsSettings(settings);
   DefineMultiplayerSettings(settings);
+  DefineBackendSettings(settings);
 }
 
 void BuildUiSkeleton(World& w) {
@@ -58,6 +60,7 @@ void BuildGameScene(World& w) {
 void SetUpGameWorld(World& world) {
   PhysicsWorld::Install(world);
   InstallOfflineMultiplayer(world);
+  InstallBackend(world);
   world.SetSceneBuilder(&BuildGameScene);
   world.LoadScene();
 }

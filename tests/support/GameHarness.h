@@ -80,6 +80,8 @@ class GameHarness {
     o.dataDir = dataDir;
     o.echoLog = std::getenv("G22_TEST_LOG") != nullptr;
     o.sceneBuilder = std::move(builder);
+    // A test world reaches a backend only when the test gives it one (set backend_url).
+    o.defineSettings = [](Settings& s) { s.Set("backend_url", ""); };
     return o;
   }
   Session session_;
