@@ -12,12 +12,12 @@
 #include "app/AudioOut.h"
 #include "app/SceneRenderer.h"
 #include "app/UiRenderer.h"
+#include "engine/Settings.h"
 #include "engine/Ui.h"
 
 namespace g22 {
 class Session;
 class Input;
-class Settings;
 class World;
 }  // namespace g22
 
@@ -27,8 +27,13 @@ namespace g22::app {
 // asked for by name in SDL_VIDEODRIVER).
 bool OpenVideo(std::string* error);
 
-// The window's console variables: r_width, r_height, r_fullscreen, r_vsync.
-void DefineFrontEndSettings(Settings& settings);
+// The window's console variables.
+struct WindowSettings {
+  Setting<int> width, height;
+  Setting<bool> fullscreen, vsync, frameStats;
+};
+// Defines them (once; a second call gives the same handles).
+WindowSettings DefineFrontEndSettings(Settings& settings);
 
 struct FrameTimes {
   double startToFirstFrameMs = -1;
@@ -42,7 +47,7 @@ struct FrameTimes {
 
 class FrontEnd {
  public:
-  explicit FrontEnd(Session& session) : session_(session) {}
+  explicit FrontEnd(Session& session);
   ~FrontEnd();
   // Opens the window; false with a message when there is no display or no GL 3.3.
   bool Init(std::string* error);
@@ -63,6 +68,7 @@ class FrontEnd {
   bool Screenshot(const std::string& path, std::string* error);
   bool CloseRequested() const { return closeRequested_; }
   const FrameTimes& Times() const { return times_; }
+  const WindowSettings window;
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
 
  private:

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     rc = front.Run();
   }
   const g22::app::FrameTimes& t = front.Times();
-  if (std::getenv("G22_FRAME_STATS") != nullptr && t.frames > 0) {
+  if (front.window.frameStats.Get() && t.frames > 0) {
     std::vector<float> cpu = t.cpuMs;
     std::nth_element(cpu.begin(), cpu.begin() + static_cast<long>(cpu.size() / 2), cpu.end());
     std::fprintf(stderr,

@@ -14,6 +14,7 @@ void DefineGameSettings(Settings& settings) {
   DefineAdsSettings(settings);
   DefineMultiplayerSettings(settings);
   DefineBackendSettings(settings);
+  settings.Define("host_realtime", false, "1: frames run at the wall clock's pace even without a window (a server)");
 }
 
 void BuildUiSkeleton(World& w) {
