@@ -8,7 +8,7 @@
 #include "engine/World.h"
 #include "game/garage/CarChoose.h"
 #include "game/online/GenerateRandomName.h"
-#include "game/online/OnlineBackend.h"
+#include "services/backend/Backend.h"
 #include "game/race/StartRaceScript.h"
 #include "game/shell/GameController.h"
 #include "physics/Colliders.h"

@@ -4,7 +4,7 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/online/NetworkControllerScript.h"
-#include "game/online/OnlineBackend.h"
+#include "services/backend/Backend.h"
 #include "game/online/ScoreRecord.h"
 
 namespace g22 {
