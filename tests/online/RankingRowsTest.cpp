@@ -1,11 +1,11 @@
 // The ranking screen's rows: one per entry in the answer's order, place counted from 1, laid out top down by
 // their container, and never asked again when the screen is shown a second time.
 #include "engine/Ui.h"
-#include "services/backend/Backend.h"
 #include "game/online/RowLayout.h"
 #include "game/online/ScoreRecord.h"
 #include "game/online/scoreBoard.h"
 #include "online/OnlineFixture.h"
+#include "services/backend/Backend.h"
 
 namespace g22::test {
 namespace {
