@@ -60,7 +60,7 @@ void BuildGameScene(World& w) {
 
 void SetUpGameWorld(World& world) {
   PhysicsWorld::Install(world);
-  InstallOfflineMultiplayer(world);
+  InstallMultiplayer(world);
   InstallBackend(world);
   world.SetSceneBuilder(&BuildGameScene);
   world.LoadScene();
