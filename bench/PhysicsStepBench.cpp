@@ -129,10 +129,10 @@ int main() {
   int n = 0;
   for (const char* spot : {"pos01", "pos02"}) {
     g22::GameObject* at = w.FindAny(spot);
-    g22::proving::CarSpec spec;
-    spec.name = "benchCar" + std::to_string(n++);
-    spec.position = at ? at->WorldPosition() : g22::Vec3{0, 0, n * 6.0f};
-    g22::GameObject& car = g22::proving::BuildCar(w, spec);
+    g22::proving::CarDefinition definition;
+    definition.name = "benchCar" + std::to_string(n++);
+    definition.position = at ? at->WorldPosition() : g22::Vec3{0, 0, n * 6.0f};
+    g22::GameObject& car = g22::proving::BuildCar(w, definition);
     if (at) car.SetWorldRotation(at->WorldRotation());
     cars.push_back(car.GetComponent<g22::VehicleController>());
     g22::Vec3 p = car.WorldPosition();

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -16,7 +17,8 @@ namespace g22::app {
 class AudioOut {
  public:
   // False (and silent from then on) when no device opens; the game goes on without sound.
-  bool Init();
+  // False, with why for the log, when there is no sound device; the game goes on silent.
+  bool Init(std::string* why);
   void Shutdown();
   // Mixes from where the last call stopped up to a little past the world's real time.
   void Mix(World& world);

@@ -141,10 +141,11 @@ bool FrontEnd::Init(std::string* error) {
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   LayOutDriveControls();
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
-  audio_.Init();
+  if (!ui_.Warning().empty()) session_.GetLog().Write(ui_.Warning());
+  if (std::string why; !audio_.Init(&why)) session_.GetLog().Write(why);
   // Game controllers are optional: without the subsystem the keyboard and mouse still drive.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-    std::fprintf(stderr, "no game controllers: %s\n", SDL_GetError());
+    session_.GetLog().Write(std::string("no game controllers: ") + SDL_GetError());
   // `framestats reset` starts the frame statistics over, so a benchmark can time one part of a session.
   session_.GetConsole().AddCommand("framestats", 1, 1, [this](Console&, const std::vector<Token>& args) {
     Console::Result r;

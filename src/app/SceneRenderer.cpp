@@ -59,9 +59,9 @@ void main() {
   vColor = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
   // A clear-coat sheen on the paint, so even a black body shows its shape.
   vec3 toEye = normalize(uCamPos - wp.xyz);
-  float spec = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 12.0);
+  float specular = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 12.0);
   float sky = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * max(n.y, 0.0);
-  vColor += uSheen * aPaint * (uLightColor * spec * 0.45 + uSky * (0.08 + sky * 0.35));
+  vColor += uSheen * aPaint * (uLightColor * specular * 0.45 + uSky * (0.08 + sky * 0.35));
 }
 )";
 

@@ -249,7 +249,7 @@ bool UiRenderer::Init(std::string* error) {
   // Baked on another thread since the process started, when the front end asked for it in time.
   FontBake bake = PendingBake().valid() ? PendingBake().get() : BakeUiFonts();
   if (!bake.error.empty()) {
-    std::fprintf(stderr, "%s\n", bake.error.c_str());
+    warning_ = bake.error;  // the front end logs it; the interface draws without text
     return true;
   }
   glGenTextures(1, &atlas_);

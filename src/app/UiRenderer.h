@@ -52,6 +52,8 @@ std::vector<uint32_t> DecodeUtf8(const std::string& text);
 class UiRenderer {
  public:
   bool Init(std::string* error);
+  // What went wrong but let Init go on (no fonts), for the log; empty when nothing did.
+  const std::string& Warning() const { return warning_; }
   void Shutdown();
   // Draws the canvases over whatever is on screen (pixels, origin bottom-left).
   void Draw(World& world, int width, int height);
@@ -69,6 +71,7 @@ class UiRenderer {
   Hit HitTest(World& world, Vec3 pixel, int width, int height);
 
  private:
+  std::string warning_;
   struct Vertex {
     float x, y, u, v, r, g, b, a;
   };

@@ -15,11 +15,11 @@ namespace {
 
 // One car at the start of a long straight, settled on its springs.
 struct Track {
-  explicit Track(proving::CarSpec spec = {}, std::function<void(VehicleController&)> setup = {})
-      : h("", [spec, setup](World& w) {
+  explicit Track(proving::CarDefinition definition = {}, std::function<void(VehicleController&)> setup = {})
+      : h("", [definition, setup](World& w) {
           PhysicsWorld::Install(w);
           proving::BuildStraight(w, 8000.0f);
-          GameObject& car = proving::BuildCar(w, spec);
+          GameObject& car = proving::BuildCar(w, definition);
           if (setup) setup(*car.GetComponent<VehicleController>());
         }) {
     h.RunFor(0.5);
@@ -54,8 +54,8 @@ struct Track {
   GameHarness h;
 };
 
-proving::CarSpec Spec(float maxSpeed, float torque) {
-  proving::CarSpec s;
+proving::CarDefinition CarWith(float maxSpeed, float torque) {
+  proving::CarDefinition s;
   s.maxSpeed = maxSpeed;
   s.torque = torque;
   return s;
@@ -69,7 +69,7 @@ TEST(VehicleTest, EveryEngineLevelPullsHarderAndReachesItsLimit) {
   const std::vector<Level> levels = {{165, 2000}, {198, 3000}, {242, 4000}, {286, 5000}, {416, 6500}};
   double previous = 1e9;
   for (const Level& l : levels) {
-    Track t(Spec(l.maxSpeed, l.torque));
+    Track t(CarWith(l.maxSpeed, l.torque));
     double zeroTo100 = t.TimeTo(100);
     ASSERT_GT(zeroTo100, 0) << l.maxSpeed;
     EXPECT_LT(zeroTo100, previous) << l.maxSpeed;
@@ -94,7 +94,7 @@ TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
   // Stock gearbox against the level 3 gearbox (0.05 / 0.05).
   std::vector<double> times;
   for (Box b : {Box{0.5f, 0.25f}, Box{0.05f, 0.05f}}) {
-    Track t(Spec(165, 2000), [b](VehicleController& v) {
+    Track t(CarWith(165, 2000), [b](VehicleController& v) {
       v.gearShiftingDelay = b.delay;
       v.clutchInertia = b.clutch;
     });
@@ -105,7 +105,7 @@ TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
       if (t.Car().currentGear != gears.back()) gears.push_back(t.Car().currentGear);
     }
     EXPECT_EQ(gears, (std::vector<int>{1, 2, 3, 4, 5}));
-    Track again(Spec(165, 2000), [b](VehicleController& v) {
+    Track again(CarWith(165, 2000), [b](VehicleController& v) {
       v.gearShiftingDelay = b.delay;
       v.clutchInertia = b.clutch;
     });
@@ -115,9 +115,9 @@ TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
 }
 
 TEST(VehicleTest, TurboAndNitrousAddPullAndNitrousBurnsAndRefills) {
-  Track plain(Spec(198, 3000));
-  Track turbo(Spec(198, 3000), [](VehicleController& v) { v.useTurbo = true; });
-  Track nitro(Spec(198, 3000), [](VehicleController& v) { v.SetNitrous(true, 10); });
+  Track plain(CarWith(198, 3000));
+  Track turbo(CarWith(198, 3000), [](VehicleController& v) { v.useTurbo = true; });
+  Track nitro(CarWith(198, 3000), [](VehicleController& v) { v.SetNitrous(true, 10); });
   nitro.Car().input.nitrous = true;
   double tPlain = plain.TimeTo(100), tTurbo = turbo.TimeTo(100), tNitro = nitro.TimeTo(100);
   EXPECT_LT(tTurbo, tPlain - 0.2);
@@ -133,14 +133,14 @@ TEST(VehicleTest, TurboAndNitrousAddPullAndNitrousBurnsAndRefills) {
   EXPECT_GT(nitro.Car().nitrousAmount, 1.0f);
   EXPECT_LT(nitro.Car().nitrousAmount, 10.0f) << "refills slowly";
   // Without nitrous fitted the key does nothing.
-  Track none(Spec(198, 3000));
+  Track none(CarWith(198, 3000));
   none.Car().input.nitrous = true;
   EXPECT_NEAR(none.TimeTo(100), tPlain, 0.05);
   EXPECT_FALSE(none.Car().nitrousActive);
 }
 
 TEST(VehicleTest, ThePlayersCarFollowsTheInputAxes) {
-  Track t(Spec(165, 2000), [](VehicleController& v) { v.driver = Driver::Player; });
+  Track t(CarWith(165, 2000), [](VehicleController& v) { v.driver = Driver::Player; });
   Input& in = t.h.W().GetInput();
   in.SetAxis("Vertical", 1);
   t.h.RunFor(3.0);
@@ -173,13 +173,13 @@ TEST(VehicleTest, ThePlayersCarFollowsTheInputAxes) {
 TEST(VehicleTest, SuspensionDistanceIsTheRideHeight) {
   std::vector<float> heights;
   for (float d : {0.3f, 0.25f, 0.1f, 0.01f}) {
-    Track t(Spec(165, 2000), [d](VehicleController& v) { v.frontSuspensionDistance = v.rearSuspensionDistance = d; });
+    Track t(CarWith(165, 2000), [d](VehicleController& v) { v.frontSuspensionDistance = v.rearSuspensionDistance = d; });
     t.h.RunFor(1.5);
     heights.push_back(t.Obj().WorldPosition().y);
   }
   for (size_t i = 1; i < heights.size(); ++i) EXPECT_LT(heights[i], heights[i - 1] - 0.02f) << i;
   // Changed live (the garage's suspension purchase): the car settles lower.
-  Track t(Spec(165, 2000));
+  Track t(CarWith(165, 2000));
   float before = t.Obj().WorldPosition().y;
   t.Car().frontSuspensionDistance = t.Car().rearSuspensionDistance = 0.1f;
   t.h.RunFor(1.5);
@@ -187,7 +187,7 @@ TEST(VehicleTest, SuspensionDistanceIsTheRideHeight) {
 }
 
 TEST(VehicleTest, AHeldCarRevsInPlaceAndDrivesOffWhenReleased) {
-  Track t(Spec(165, 2000));
+  Track t(CarWith(165, 2000));
   auto& body = *t.Obj().GetComponent<RigidBody>();
   body.kinematic = true;
   Vec3 held = t.Obj().WorldPosition();
@@ -205,7 +205,7 @@ TEST(VehicleTest, AHeldCarRevsInPlaceAndDrivesOffWhenReleased) {
 // What the front end lays the car's shadow on: the road under the wheels, kept while the car is in the air and
 // forgotten when the car is switched off, since it is usually put somewhere else before it shows again.
 TEST(VehicleTest, TheWheelsReportWhereTheyTouchTheRoad) {
-  Track t(Spec(165, 2000));
+  Track t(CarWith(165, 2000));
   t.h.RunFor(1.0);
   const Vec3 resting = t.Obj().WorldPosition();
   EXPECT_EQ(t.Car().wheelsOnGround, 4);
@@ -232,7 +232,7 @@ TEST(VehicleTest, TheWheelCentresFollowTheSprings) {
   constexpr float kWheelRadius = 0.34f;
   for (float rest : {0.3f, 0.15f}) {
     SCOPED_TRACE(rest);
-    Track t(Spec(165, 2000),
+    Track t(CarWith(165, 2000),
             [rest](VehicleController& v) { v.frontSuspensionDistance = v.rearSuspensionDistance = rest; });
     t.h.RunFor(2.0);
     VehicleController& car = t.Car();
@@ -256,7 +256,7 @@ TEST(VehicleTest, TheWheelCentresFollowTheSprings) {
 
 // A drive with throttle, steering and braking changes at fixed times.
 std::vector<Vec3> ScriptedDrive() {
-  Track t(Spec(242, 4000), [](VehicleController& v) { v.useTurbo = true; });
+  Track t(CarWith(242, 4000), [](VehicleController& v) { v.useTurbo = true; });
   std::vector<Vec3> path;
   for (int i = 0; i < 60 * 12; ++i) {
     VehicleController& v = t.Car();
