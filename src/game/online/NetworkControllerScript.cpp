@@ -8,10 +8,10 @@
 #include "engine/World.h"
 #include "game/garage/CarChoose.h"
 #include "game/online/GenerateRandomName.h"
-#include "services/backend/Backend.h"
 #include "game/race/StartRaceScript.h"
 #include "game/shell/GameController.h"
 #include "physics/Colliders.h"
+#include "services/backend/Backend.h"
 
 namespace g22 {
 

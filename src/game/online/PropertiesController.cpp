@@ -181,6 +181,10 @@ void PropertiesController::OnNetSerializeView(NetStream& stream) {
 
 void PropertiesController::OnTriggerEnter(GameObject& other) {
   if (!other.CompareTag("Chegada01")) return;
+  // A car decides its race once: rolling back out over the line and in again is no second arrival (it paid
+  // and scored a second time, as a loss).
+  if (crossed_) return;
+  crossed_ = true;
   World& w = GetWorld();
   auto* net = w.GetInstance<NetworkControllerScript>();
   if (net == nullptr) return;

@@ -39,6 +39,7 @@ class PropertiesController : public Component, public NetStreamObserver {
   void TakeDriverSeat();
   void Refuse(const std::string& what);
   std::string lastRefusal_;
+  bool crossed_ = false;
 };
 
 // What the other device may send: a wheel option among the car's models, a suspension level 0-3 and paint

@@ -4,8 +4,8 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/online/NetworkControllerScript.h"
-#include "services/backend/Backend.h"
 #include "game/online/ScoreRecord.h"
+#include "services/backend/Backend.h"
 
 namespace g22 {
 
