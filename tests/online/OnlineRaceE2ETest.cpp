@@ -24,61 +24,6 @@
 namespace g22::test {
 namespace {
 
-// One phone: its own save and device id, pointed at the server.
-struct Phone {
-  Phone(const ServerProcess& server, const std::string& nickname, const std::string& car) : h(dir.Path()) {
-    Settings& s = h.GetSession().GetSettings();
-    s.Set("backend_url", server.BackendUrl());
-    s.Set("mp_server", "127.0.0.1:" + std::to_string(server.Port("relay")));
-    h.Store().SetString("_USERNAME", nickname);
-    h.Store().SetString("CARCHOOSED", car);
-    h.Restart();
-  }
-  World& W() { return h.W(); }
-  NetworkControllerScript& Net() { return *W().GetInstance<NetworkControllerScript>(); }
-  MultiplayerService& Mp() { return *W().GetService<MultiplayerService>(); }
-  bool Logged(const std::string& line) {
-    auto lines = W().GetLog().LinesSince(mark);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  void GoOnline() {
-    h.Call("GameController.ButtonExitGarage");
-    h.Press("buttonSelectTypeGame");
-    h.Press("ButtonRachaMultiplayer");
-  }
-  // The copy of the other player's car: the networked car that is not this phone's own.
-  GameObject* OtherCar() {
-    for (GameObject* o : W().AllObjects()) {
-      auto* p = o->GetComponent<PropertiesController>();
-      if (p != nullptr && o->ActiveInHierarchy() && p->IsStarted() && !p->IsMine()) return o;
-    }
-    return nullptr;
-  }
-  bool Released() {
-    GameObject* car = Net().carRacha.Get();
-    auto* body = car != nullptr ? car->GetComponent<RigidBody>() : nullptr;
-    return body != nullptr && !body->kinematic;
-  }
-
-  TempDir dir;
-  GameHarness h;
-  size_t mark = 0;
-};
-
-// Steps both phones a frame at a time, pausing a little so the service threads answer, until `done`.
-bool RunBoth(Phone& a, Phone& b, const std::function<bool()>& done, double wallSeconds = 30,
-             const std::function<void()>& eachFrame = {}) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    a.h.Step(1);
-    b.h.Step(1);
-    if (eachFrame) eachFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 class OnlineRaceE2E : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.Start()) << server.Output(); }
