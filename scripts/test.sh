@@ -8,7 +8,7 @@ dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DG22_SANITIZE=ON -DG22_BUILD_APP_GL=OFF)
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DG22_SANITIZE=ON -DG22_BUILD_APP_GL=ON)
 fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir"

@@ -13,7 +13,6 @@
 
 #include "engine/Platform.h"
 #include "scene/Session.h"
-#include "scene/sound/SynthClips.h"
 #if G22_HAVE_GL
 #include <SDL.h>
 #include <malloc.h>
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
     }
   }
   if (dataDir.empty()) dataDir = g22::DefaultDataDir();
-  g22::SetClipCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
+  g22::SetMusicCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
 
   std::string text;
   if (!script.empty() && !ReadFile(script, text)) {
