@@ -27,7 +27,7 @@ namespace {
 void PrintUsage() {
   std::printf(
       "usage: garagem22 [--headless] [--script FILE] [--data-dir DIR] [--cache-dir DIR] [--set NAME=VALUE]...\n"
-      "                 [--gallery] [--help]\n"
+      "                 [--gallery] [--help] [--version]\n"
       "  --headless         run without a window (the automation console's mode)\n"
       "  --script FILE      run an automation script (in the window unless --headless); exit 0 when\n"
       "                     every line held, 1 at the first\n"
@@ -37,7 +37,8 @@ void PrintUsage() {
       "  --cache-dir DIR    where the rendered music is kept between runs; \"\" renders it at every start\n"
       "                     (default $XDG_CACHE_HOME/garagem22, else ~/.cache/garagem22)\n"
       "  --set NAME=VALUE   set a console variable (also: +set NAME VALUE)\n"
-      "  --gallery          show every car body and wheel model instead of the game (for checking them)\n");
+      "  --gallery          show every car body and wheel model instead of the game (for checking them)\n"
+      "  --version          print the version\n");
 }
 
 bool ReadFile(const std::string& path, std::string& out) {
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
     } else if (a == "+set" && i + 2 < argc) {
       sets.emplace_back(argv[i + 1], argv[i + 2]);
       i += 2;
+    } else if (a == "--version") {
+      std::printf("garagem22 %s\n", G22_VERSION);
+      return 0;
     } else if (a == "--help" || a == "-h") {
       PrintUsage();
       g22::Settings vars;
