@@ -6,7 +6,7 @@ packages=(
   libssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev
   libsdl2-dev libglew-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
   xvfb xauth imagemagick
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils aapt android-framework-res default-jdk-headless
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -21,6 +21,10 @@
 #include "app/FrontEnd.h"
 #include "app/Gallery.h"
 #endif
+#ifdef __ANDROID__
+#include "app/android/AndroidToast.h"
+#include "engine/World.h"
+#endif
 
 namespace {
 
@@ -103,6 +107,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+#ifdef __ANDROID__
+  // The app's private folders; the toast is Android's own, in place of the one drawn over the game.
+  if (dataDir.empty()) dataDir = g22::app::AndroidDataDir();
+  if (!cacheDir) cacheDir = g22::app::AndroidCacheDir();
+#endif
   if (dataDir.empty()) dataDir = g22::DefaultDataDir();
   g22::SetClipCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
 
@@ -114,6 +123,11 @@ int main(int argc, char** argv) {
 
   g22::SessionOptions opt;
   opt.dataDir = dataDir;
+#ifdef __ANDROID__
+  opt.onWorldCreated = [](g22::World& w) {
+    w.SetService<g22::PlatformToast>(std::make_shared<g22::app::AndroidToast>());
+  };
+#endif
 #if G22_HAVE_GL
   opt.defineSettings = g22::app::DefineFrontEndSettings;
   if (gallery) opt.sceneBuilder = g22::app::BuildGallery;
