@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/Gl.h"
 #include "engine/GameObject.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
@@ -74,6 +75,7 @@ void DefineFrontEndSettings(Settings& s) {
   s.Define("r_height", Settings::Type::Int, "720", "window height in pixels", 240, 16384);
   s.Define("r_fullscreen", Settings::Type::Bool, "0", "fill the desktop instead of a window");
   s.Define("r_vsync", Settings::Type::Bool, "1", "wait for the display's refresh before showing a frame");
+  s.Define("r_gles", Settings::Type::Bool, "0", "draw through OpenGL ES 3.0, as phones do, instead of OpenGL 3.3");
 }
 
 FrontEnd::~FrontEnd() { Shutdown(); }
@@ -102,12 +104,13 @@ bool FrontEnd::Init(std::string* error) {
   // Counted by SDL: cheap when main has opened the video already.
   if (!OpenVideo(error)) return false;
   sdlVideo_ = true;
+  Settings& st = session_.GetSettings();
+  const bool gles = st.GetBool("r_gles");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  Settings& st = session_.GetSettings();
   width_ = st.GetInt("r_width");
   height_ = st.GetInt("r_height");
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
@@ -119,9 +122,10 @@ bool FrontEnd::Init(std::string* error) {
   }
   gl_ = SDL_GL_CreateContext(window_);
   if (gl_ == nullptr) {
-    *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    *error = std::string(gles ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") + SDL_GetError();
     return false;
   }
+  SetGlesContext(gles);
   glewExperimental = GL_TRUE;
   GLenum glewRc = glewInit();
   // Without GLX (an EGL-only driver) GLEW reports "no GLX display" but has loaded the GL functions.
@@ -130,6 +134,16 @@ bool FrontEnd::Init(std::string* error) {
     return false;
   }
   while (glGetError() != GL_NO_ERROR) {
+  }
+  auto glString = [](GLenum name) {
+    const GLubyte* s = glGetString(name);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+  };
+  // Which path draws matters when two machines show different pictures.
+  session_.GetLog().Write("renderer: " + glString(GL_VERSION) + " on " + glString(GL_RENDERER));
+  if (gles != (glString(GL_VERSION).rfind("OpenGL ES", 0) == 0)) {
+    *error = "asked for " + std::string(gles ? "OpenGL ES" : "desktop OpenGL") + ", got " + glString(GL_VERSION);
+    return false;
   }
   SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
   settingsVersion_ = st.Version();
@@ -541,10 +555,14 @@ void FrontEnd::Present() {
 bool FrontEnd::Screenshot(const std::string& path, std::string* error) {
   Render();
   glFinish();
-  std::vector<unsigned char> rgb(static_cast<size_t>(width_) * height_ * 3);
+  // RGBA: the one read-back format that ES promises.
+  std::vector<unsigned char> rgba(static_cast<size_t>(width_) * height_ * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::vector<unsigned char> rgb(static_cast<size_t>(width_) * height_ * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width_) * height_; i < n; ++i)
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = rgba[i * 4 + c];
   // GL rows start at the bottom; PNG rows at the top.
   stbi_flip_vertically_on_write(1);
   if (stbi_write_png(path.c_str(), width_, height_, 3, rgb.data(), width_ * 3) == 0) {
