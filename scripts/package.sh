@@ -21,7 +21,9 @@ echo "installed: $(dpkg-query -W -f='${Package} ${Version}' garagem22)"
 echo "Depends: $(dpkg-query -W -f='${Depends}' garagem22)"
 garagem22 --version
 data=$(mktemp -d)
-garagem22 --headless --script tests/app/first_session.g22 --data-dir "$data" | tail -n 2
+garagem22 --headless --script tests/app/first_session.g22 --data-dir "$data" >"$data/script.txt" 2>&1 ||
+  { tail -n 20 "$data/script.txt"; exit 1; }
+echo "headless script: $(tail -n 1 "$data/script.txt")"
 if command -v garagem22-server >/dev/null; then
   garagem22-server --version
   getent passwd garagem22-server

@@ -36,6 +36,14 @@ bool AudioOut::Init() {
   return true;
 }
 
+void AudioOut::SetPaused(bool paused) {
+  if (device_ == 0) return;
+  SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (paused) SDL_ClearQueuedAudio(device_);
+}
+
+bool AudioOut::Paused() const { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PAUSED; }
+
 void AudioOut::Shutdown() {
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);

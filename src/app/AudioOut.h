@@ -19,6 +19,9 @@ class AudioOut {
   // Mixes from where the last call stopped up to a little past the world's real time.
   void Mix(World& world);
   bool Active() const { return device_ != 0; }
+  // Silences the device and drops what it had queued (the game went to the background); false resumes.
+  void SetPaused(bool paused);
+  bool Paused() const;
 
  private:
   SDL_AudioDeviceID device_ = 0;

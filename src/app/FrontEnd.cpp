@@ -225,6 +225,29 @@ void FrontEnd::OnClose() {
   closeRequested_ = true;
 }
 
+void FrontEnd::EnterBackground() {
+  if (background_) return;
+  background_ = true;
+  audio_.SetPaused(true);
+  World& world = session_.CurrentWorld();
+  // A phone may end a game in the background without a word: the wallet is saved now, as on quitting.
+  if (Component* wallet = world.GetInstanceByName("BuyPartScript")) wallet->Invoke("SaveMoney");
+  // On the street the player comes back to the pause menu; the garage simply waits as it was.
+  Console& console = session_.GetConsole();
+  Value paused, inGarage;
+  std::string error;
+  if (console.ReadPath("GameController.isPaused", paused, &error) &&
+      console.ReadPath("GameController.onGarage", inGarage, &error) && !paused.AsBool() && !inGarage.AsBool())
+    InvokeController(world, "PauseGame");
+  held_.clear();
+}
+
+void FrontEnd::LeaveBackground() {
+  if (!background_) return;
+  background_ = false;
+  audio_.SetPaused(false);
+}
+
 void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
   World& world = session_.CurrentWorld();
   Input& in = world.GetInput();
@@ -232,7 +255,18 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
     case SDL_QUIT:
       OnClose();
       return;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      EnterBackground();
+      return;
+    case SDL_APP_DIDENTERFOREGROUND:
+      LeaveBackground();
+      return;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) EnterBackground();
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+        LeaveBackground();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         SDL_GL_GetDrawableSize(window_, &width_, &height_);
         held_.clear();
@@ -595,6 +629,8 @@ void FrontEnd::ScriptFrame() {
 bool FrontEnd::Frame(double dt) {
   PumpEvents(true);
   if (closeRequested_) return false;
+  // In the background nothing moves and nothing is drawn until the window comes back.
+  if (background_) return true;
   session_.CurrentWorld().Tick(dt);
   if (session_.CurrentWorld().QuitRequested()) return false;
   Render();
@@ -611,6 +647,11 @@ int FrontEnd::Run() {
     double dt = std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
     if (!Frame(dt)) break;
+    // Asleep in the background: woken by the next event, or a tenth of a second later.
+    if (background_) {
+      SDL_WaitEventTimeout(nullptr, 100);
+      continue;
+    }
     int fps = session_.CurrentWorld().TargetFrameRate();
     if (fps <= 0) fps = 60;
     if (!session_.GetSettings().GetBool("r_vsync") || SDL_GL_GetSwapInterval() == 0) {

@@ -62,12 +62,17 @@ class FrontEnd {
   // Renders the current frame and writes it as a PNG; false with a message.
   bool Screenshot(const std::string& path, std::string* error);
   bool CloseRequested() const { return closeRequested_; }
+  // Minimised or hidden (on a phone: sent to the background): the world stands still and the sound is off.
+  bool InBackground() const { return background_; }
+  bool AudioPaused() const { return audio_.Paused(); }
   const FrameTimes& Times() const { return times_; }
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
 
  private:
   void HandleEvent(const SDL_Event& e, bool driveInput);
   void OnClose();
+  void EnterBackground();
+  void LeaveBackground();
   void ApplyWindowSettings();
   void DrawConsole();
 
@@ -79,6 +84,7 @@ class FrontEnd {
   AudioOut audio_;
   int width_ = 1280, height_ = 720;
   bool closeRequested_ = false;
+  bool background_ = false;
   bool consoleOpen_ = false;
   std::string consoleLine_;
   std::string consoleReply_;
