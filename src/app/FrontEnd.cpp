@@ -113,7 +113,10 @@ bool FrontEnd::Init(std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   width_ = st.GetInt("r_width");
   height_ = st.GetInt("r_height");
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+  // The game is laid out for landscape: a phone turns it either way up, never to portrait (the manifest
+  // says the same). High-density screens draw at their own pixels; the UI scales to them.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (st.GetBool("r_fullscreen")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Garagem 22", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
   if (window_ == nullptr) {
@@ -242,6 +245,47 @@ void FrontEnd::EnterBackground() {
   held_.clear();
 }
 
+void FrontEnd::Back() {
+  World& world = session_.CurrentWorld();
+  Console& console = session_.GetConsole();
+  auto shown = [&console](const std::string& field) {
+    Value v;
+    std::string error;
+    return console.ReadPath("GameController." + field + ".active", v, &error) && v.AsBool();
+  };
+  Value inGarage;
+  std::string error;
+  if (!console.ReadPath("GameController.onGarage", inGarage, &error)) return;
+  // On the street back is the pause menu, and back again leaves it.
+  if (!inGarage.AsBool()) {
+    InvokeController(world, "PauseGame");
+    return;
+  }
+  // In the garage, from the innermost panel shown to the one it was opened from.
+  struct Step {
+    const char* panel;
+    const char* back;
+  };
+  static constexpr Step kSteps[] = {
+      {"buttonsMotor", "BackToMecanincaMenu"},      {"buttonsCambio", "BackToMecanincaMenu"},
+      {"buttonsSuspension", "BackToMecanincaMenu"}, {"buttonsTurbo", "BackToMecanincaMenu"},
+      {"buttonsNOS", "BackToMecanincaMenu"},        {"buttonsWheels", "BackToMecanincaMenu"},
+      {"showCarsPanel", "ShowMainPanel"},           {"showMecaninaPanel", "ShowMainPanel"},
+      {"showPinturaPanel", "ShowMainPanel"},
+  };
+  for (const Step& s : kSteps) {
+    if (shown(s.panel)) {
+      InvokeController(world, s.back);
+      return;
+    }
+  }
+  // The garage's main panel is the root: a phone puts the game away, as back does at any app's first screen;
+  // the desktop leaves quitting to the quit button.
+#ifdef __ANDROID__
+  SDL_MinimizeWindow(window_);
+#endif
+}
+
 void FrontEnd::LeaveBackground() {
   if (!background_) return;
   background_ = false;
@@ -333,7 +377,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (!driveInput || e.key.repeat) return;
       std::string name = KeyName(k);
       in.SetKey(name, down);
-      if (down && k == SDLK_ESCAPE) InvokeController(world, "PauseGame");
+      if (down && (k == SDLK_ESCAPE || k == SDLK_AC_BACK)) Back();
       return;
     }
     case SDL_CONTROLLERDEVICEADDED:

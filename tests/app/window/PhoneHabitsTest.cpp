@@ -33,6 +33,20 @@ class PhoneHabits : public WindowGame {
     Run(0.1);
   }
 
+  // Escape as the keyboard (or the phone's back button) sends it, handled by the next frame.
+  void PressBack() {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+      e.key.keysym.sym = SDLK_ESCAPE;
+      e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+      Run(kFrame);
+    }
+  }
+
   struct ScreenBox {
     float x0, y0, x1, y1;  // window pixels, origin top-left
   };
@@ -106,13 +120,50 @@ TEST_F(PhoneHabits, MinimisedInTheGarageTheGameWaitsUnpaused) {
   EXPECT_FALSE(Front().AudioPaused());
 }
 
+// Back goes one step up the garage's menu tree, and on the street in and out of the pause menu.
+TEST_F(PhoneHabits, BackStepsOutOfEachScreen) {
+  struct Case {
+    std::vector<const char*> open;  // GameController operations that reach the screen
+    const char* shownAfter;          // the GameController panel that back leads to
+    const char* hiddenAfter;         // the panel that back leaves
+  };
+  const Case cases[] = {
+      {{"ShowMecanicaPanel", "ShowMotorCustomize"}, "showMecaninaPanel", "buttonsMotor"},
+      {{"ShowMecanicaPanel", "ShowWheelCustomize"}, "showMecaninaPanel", "buttonsWheels"},
+      {{"ShowMecanicaPanel"}, "showMainMenu", "showMecaninaPanel"},
+      {{"ShowCarsPanel"}, "showMainMenu", "showCarsPanel"},
+      {{"ShowPinturaPanel"}, "showMainMenu", "showPinturaPanel"},
+      // The garage's main panel is the root: back leaves it as it is on the desktop.
+      {{}, "showMainMenu", "pauseMenu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("from ") + (c.open.empty() ? "the main panel" : c.open.back()));
+    Cmd("call GameController.ShowMainPanel");
+    for (const char* op : c.open) Cmd(std::string("call GameController.") + op);
+    Run(0.2);
+    ASSERT_NO_FATAL_FAILURE(PressBack());
+    Run(0.2);
+    EXPECT_TRUE(Read(std::string("GameController.") + c.shownAfter + ".active").AsBool());
+    EXPECT_FALSE(Read(std::string("GameController.") + c.hiddenAfter + ".active").AsBool());
+    EXPECT_FALSE(Read("GameController.isPaused").AsBool());
+  }
+  Cmd("call GameController.ButtonExitGarage");
+  Run(0.3);
+  ASSERT_NO_FATAL_FAILURE(PressBack());
+  EXPECT_TRUE(Read("GameController.isPaused").AsBool());
+  EXPECT_TRUE(Read("GameController.pauseMenu.active").AsBool());
+  ASSERT_NO_FATAL_FAILURE(PressBack());
+  EXPECT_FALSE(Read("GameController.isPaused").AsBool());
+  EXPECT_FALSE(Read("GameController.pauseMenu.active").AsBool());
+}
+
 // From the desktop's default to a small phone's screen, a wide one and a large monitor: every button the
 // garage shows is inside the window and big enough for a finger, and taps reach them.
 TEST_F(PhoneHabits, ResizedWindowKeepsEveryButtonOnScreenAndPressable) {
   struct Size {
     int w, h;
   };
-  for (Size size : {Size{800, 480}, Size{2400, 1080}, Size{1920, 1080}, Size{1280, 720}}) {
+  for (Size size : {Size{800, 480}, Size{2400, 1080}, Size{1920, 1080}, Size{600, 800}, Size{1280, 720}}) {
     SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
     ASSERT_NO_FATAL_FAILURE(ResizeTo(size.w, size.h));
     const std::vector<GameObject*> buttons = PressableButtons();
