@@ -15,9 +15,9 @@ constexpr double kLead = 0.06;       // how far ahead of the clock the queue is 
 constexpr double kMaxQueued = 0.25;  // more than this queued (frames ran faster than real time): start over
 }  // namespace
 
-bool AudioOut::Init() {
+bool AudioOut::Init(std::string* why) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
+    *why = std::string("no sound: ") + SDL_GetError();
     return false;
   }
   SDL_AudioSpec want{}, have{};
@@ -27,7 +27,7 @@ bool AudioOut::Init() {
   want.samples = 1024;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
+    *why = std::string("no sound: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -56,10 +56,10 @@ void AudioOut::Mix(World& world) {
   if (device_ == 0) return;
   double now = world.RealTime();
   double queued = SDL_GetQueuedAudioSize(device_) / (2.0 * rate_);
-  if (&world != world_ || mixedUntil_ < 0 || mixedUntil_ < now - 0.1 || queued > kMaxQueued) {
+  if (world.Id() != world_ || mixedUntil_ < 0 || mixedUntil_ < now - 0.1 || queued > kMaxQueued) {
     // A new world, a stall or a burst of fast frames: drop what is queued and resync to the clock.
     if (queued > kMaxQueued) SDL_ClearQueuedAudio(device_);
-    world_ = &world;
+    world_ = world.Id();
     mixedUntil_ = now;
   }
   double until = now + kLead;

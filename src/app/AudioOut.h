@@ -3,7 +3,10 @@
 
 #include <SDL.h>
 
+#include <string>
 #include <vector>
+
+#include "engine/Handle.h"
 
 namespace g22 {
 class World;
@@ -14,7 +17,8 @@ namespace g22::app {
 class AudioOut {
  public:
   // False (and silent from then on) when no device opens; the game goes on without sound.
-  bool Init();
+  // False, with why for the log, when there is no sound device; the game goes on silent.
+  bool Init(std::string* why);
   void Shutdown();
   // Mixes from where the last call stopped up to a little past the world's real time.
   void Mix(World& world);
@@ -27,7 +31,7 @@ class AudioOut {
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 44100;
   double mixedUntil_ = -1;  // world real time the queue reaches
-  const World* world_ = nullptr;
+  WorldId world_;
   std::vector<float> acc_;
   std::vector<int16_t> out_;
 };

@@ -70,13 +70,19 @@ void InvokeController(World& world, const char* op) {
 
 }  // namespace
 
-void DefineFrontEndSettings(Settings& s) {
-  s.Define("r_width", Settings::Type::Int, "1280", "window width in pixels", 320, 16384);
-  s.Define("r_height", Settings::Type::Int, "720", "window height in pixels", 240, 16384);
-  s.Define("r_fullscreen", Settings::Type::Bool, "0", "fill the desktop instead of a window");
-  s.Define("r_vsync", Settings::Type::Bool, "1", "wait for the display's refresh before showing a frame");
-  s.Define("r_gles", Settings::Type::Bool, "0", "draw through OpenGL ES 3.0, as phones do, instead of OpenGL 3.3");
+WindowSettings DefineFrontEndSettings(Settings& s) {
+  WindowSettings w;
+  w.width = s.Define("r_width", 1280, "window width in pixels", 320, 16384);
+  w.height = s.Define("r_height", 720, "window height in pixels", 240, 16384);
+  w.fullscreen = s.Define("r_fullscreen", false, "fill the desktop instead of a window");
+  w.vsync = s.Define("r_vsync", true, "wait for the display's refresh before showing a frame");
+  w.frameStats = s.Define("r_frameStats", Settings::Environment("G22_FRAME_STATS").has_value(),
+                          "print frame times to stderr (on by default when G22_FRAME_STATS is set)");
+  w.gles = s.Define("r_gles", false, "draw through OpenGL ES 3.0, as phones do, instead of OpenGL 3.3");
+  return w;
 }
+
+FrontEnd::FrontEnd(Session& session) : window(DefineFrontEndSettings(session.GetSettings())), session_(session) {}
 
 FrontEnd::~FrontEnd() { Shutdown(); }
 
@@ -86,9 +92,9 @@ bool OpenVideo(std::string* error) {
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  std::optional<std::string> asked = Settings::Environment("SDL_VIDEODRIVER");
   if (driver != nullptr && (std::string(driver) == "offscreen" || std::string(driver) == "dummy") &&
-      (asked == nullptr || std::string(asked) != driver)) {
+      (!asked || *asked != driver)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     *error = "no display to open a window on (set DISPLAY, or run with --headless)";
     return false;
@@ -104,20 +110,19 @@ bool FrontEnd::Init(std::string* error) {
   // Counted by SDL: cheap when main has opened the video already.
   if (!OpenVideo(error)) return false;
   sdlVideo_ = true;
-  Settings& st = session_.GetSettings();
-  const bool gles = st.GetBool("r_gles");
+  const bool gles = window.gles.Get();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  width_ = st.GetInt("r_width");
-  height_ = st.GetInt("r_height");
+  width_ = window.width.Get();
+  height_ = window.height.Get();
   // The game is laid out for landscape: a phone turns it either way up, never to portrait (the manifest
   // says the same). High-density screens draw at their own pixels; the UI scales to them.
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (st.GetBool("r_fullscreen")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (window.fullscreen.Get()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Garagem 22", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -148,15 +153,16 @@ bool FrontEnd::Init(std::string* error) {
     *error = "asked for " + std::string(gles ? "OpenGL ES" : "desktop OpenGL") + ", got " + glString(GL_VERSION);
     return false;
   }
-  SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
-  settingsVersion_ = st.Version();
+  SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
+  settingsVersion_ = session_.GetSettings().Version();
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   LayOutDriveControls();
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
-  audio_.Init();
+  if (!ui_.Warning().empty()) session_.GetLog().Write(ui_.Warning());
+  if (std::string why; !audio_.Init(&why)) session_.GetLog().Write(why);
   // Game controllers are optional: without the subsystem the keyboard and mouse still drive.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-    std::fprintf(stderr, "no game controllers: %s\n", SDL_GetError());
+    session_.GetLog().Write(std::string("no game controllers: ") + SDL_GetError());
   // `framestats reset` starts the frame statistics over, so a benchmark can time one part of a session.
   session_.GetConsole().AddCommand("framestats", 1, 1, [this](Console&, const std::vector<Token>& args) {
     Console::Result r;
@@ -214,9 +220,9 @@ void FrontEnd::ApplyWindowSettings() {
   Settings& st = session_.GetSettings();
   if (st.Version() == settingsVersion_) return;
   settingsVersion_ = st.Version();
-  SDL_SetWindowFullscreen(window_, st.GetBool("r_fullscreen") ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (!st.GetBool("r_fullscreen")) SDL_SetWindowSize(window_, st.GetInt("r_width"), st.GetInt("r_height"));
-  SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
+  SDL_SetWindowFullscreen(window_, window.fullscreen.Get() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!window.fullscreen.Get()) SDL_SetWindowSize(window_, window.width.Get(), window.height.Get());
+  SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   held_.clear();
   LayOutDriveControls();
@@ -329,8 +335,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       // F11, or Alt+Enter, switches between the window and the whole screen (the r_fullscreen setting).
       if (down && !e.key.repeat &&
           (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) != 0))) {
-        Settings& st = session_.GetSettings();
-        st.Set("r_fullscreen", st.GetBool("r_fullscreen") ? "0" : "1");
+        session_.GetSettings().Set("r_fullscreen", window.fullscreen.Get() ? "0" : "1");
         return;
       }
       if (down && !e.key.repeat && k == SDLK_F12) {
@@ -467,8 +472,8 @@ FrontEnd::DriveControl* FrontEnd::ControlAt(Vec3 p) {
 
 bool FrontEnd::DriveControlsShown() {
   World& world = session_.CurrentWorld();
-  if (controlsWorld_ != &world) {
-    controlsWorld_ = &world;
+  if (controlsWorld_ != world.Id()) {
+    controlsWorld_ = world.Id();
     uiControllers_ = ObjectRef();
     if (GameObject* o = world.FindAny("uIControllers")) uiControllers_ = o->Ref();
   }
@@ -623,7 +628,7 @@ void FrontEnd::Present() {
     times_.startToFirstFrameMs =
         1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - processStart_) / SDL_GetPerformanceFrequency();
     // Said at once, so a benchmark watching the output can time the first frame from outside.
-    if (std::getenv("G22_FRAME_STATS") != nullptr) {
+    if (window.frameStats.Get()) {
       std::fprintf(stderr, "first frame on screen %.1f ms after start\n", times_.startToFirstFrameMs);
       std::fflush(stderr);
     }
@@ -698,7 +703,7 @@ int FrontEnd::Run() {
     }
     int fps = session_.CurrentWorld().TargetFrameRate();
     if (fps <= 0) fps = 60;
-    if (!session_.GetSettings().GetBool("r_vsync") || SDL_GL_GetSwapInterval() == 0) {
+    if (!window.vsync.Get() || SDL_GL_GetSwapInterval() == 0) {
       auto next = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
       std::this_thread::sleep_until(next);
     }

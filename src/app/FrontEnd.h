@@ -12,12 +12,12 @@
 #include "app/AudioOut.h"
 #include "app/SceneRenderer.h"
 #include "app/UiRenderer.h"
+#include "engine/Settings.h"
 #include "engine/Ui.h"
 
 namespace g22 {
 class Session;
 class Input;
-class Settings;
 class World;
 }  // namespace g22
 
@@ -27,8 +27,14 @@ namespace g22::app {
 // asked for by name in SDL_VIDEODRIVER).
 bool OpenVideo(std::string* error);
 
-// The window's console variables: r_width, r_height, r_fullscreen, r_vsync.
-void DefineFrontEndSettings(Settings& settings);
+// The window's console variables.
+struct WindowSettings {
+  Setting<int> width, height;
+  Setting<bool> fullscreen, vsync, frameStats;
+  Setting<bool> gles;  // OpenGL ES 3.0, the phone's renderer, instead of desktop GL 3.3
+};
+// Defines them (once; a second call gives the same handles).
+WindowSettings DefineFrontEndSettings(Settings& settings);
 
 struct FrameTimes {
   double startToFirstFrameMs = -1;
@@ -42,7 +48,7 @@ struct FrameTimes {
 
 class FrontEnd {
  public:
-  explicit FrontEnd(Session& session) : session_(session) {}
+  explicit FrontEnd(Session& session);
   ~FrontEnd();
   // Opens the window; false with a message when there is no display or no GL 3.3.
   bool Init(std::string* error);
@@ -66,6 +72,7 @@ class FrontEnd {
   bool InBackground() const { return background_; }
   bool AudioPaused() const { return audio_.Paused(); }
   const FrameTimes& Times() const { return times_; }
+  const WindowSettings window;
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
 
  private:
@@ -112,7 +119,7 @@ class FrontEnd {
   std::map<int64_t, DriveControl*> held_;  // pointer (finger id, or the mouse) to the pad under it, if any
   int64_t primaryFinger_ = kNoFinger;      // the finger that acts as the mouse
   bool axesFromFrontEnd_ = false;
-  const World* controlsWorld_ = nullptr;
+  WorldId controlsWorld_;
   ObjectRef uiControllers_;
   void LayOutDriveControls();
   bool DriveControlsShown();

@@ -59,9 +59,9 @@ void main() {
   vColor = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
   // A clear-coat sheen on the paint, so even a black body shows its shape.
   vec3 toEye = normalize(uCamPos - wp.xyz);
-  float spec = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 12.0);
+  float specular = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 12.0);
   float sky = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * max(n.y, 0.0);
-  vColor += uSheen * aPaint * (uLightColor * spec * 0.45 + uSky * (0.08 + sky * 0.35));
+  vColor += uSheen * aPaint * (uLightColor * specular * 0.45 + uSky * (0.08 + sky * 0.35));
 }
 )";
 
@@ -220,7 +220,7 @@ Vec3 SceneRenderer::LiftOf(const GameObject& o) const {
 
 void SceneRenderer::AddExhaust(GameObject& car, const VehicleController& v, double time) {
   bool nitrous = v.nitrousActive;
-  float throttle = std::clamp(v.throttleInput, 0.0f, 1.0f);
+  float throttle = std::clamp(v.input.throttle, 0.0f, 1.0f);
   if (!nitrous && !(v.useExhaustFlames && throttle > 0.05f)) return;
   // The pipe sits under the rear bumper of the body model, on the left.
   float rear = -2.0f;

@@ -5,12 +5,16 @@
 #include "scene/SceneKit.h"
 #include "scene/Session.h"
 #include "services/ads/AdNetwork.h"
+#include "services/backend/Backend.h"
 #include "services/multiplayer/Multiplayer.h"
 
 namespace g22 {
 
 void DefineGameSettings(Settings& settings) {
   DefineAdsSettings(settings);
+  settings.Define("host_realtime", false, "1: frames run at the wall clock's pace even without a window (a server)");
+  DefineMultiplayerSettings(settings);
+  DefineBackendSettings(settings);
 }
 
 void BuildUiSkeleton(World& w) {
@@ -56,7 +60,8 @@ void BuildGameScene(World& w) {
 
 void SetUpGameWorld(World& world) {
   PhysicsWorld::Install(world);
-  InstallOfflineMultiplayer(world);
+  InstallMultiplayer(world);
+  InstallBackend(world);
   world.SetSceneBuilder(&BuildGameScene);
   world.LoadScene();
 }

@@ -105,7 +105,8 @@ class PickerDrag {
   GameHarness& h_;
 };
 
-TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
+// Opening the paint panel shows the car's own colour and saves nothing: only a change made by the player does.
+TEST(Paint, ShowingThePickerKeepsTheSavedColourAndDragsRepaintTheCar) {
   GameHarness h;
   h.RunFor(0.5);
   Colors(h).SaveColor({0, 1, 0, 1});
@@ -113,10 +114,31 @@ TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
   EXPECT_FALSE(pickerObject->ActiveSelf());
   pickerObject->SetActive(true);
   h.Step(2);
-  h.Cmd("expect pref float GOL_G 0");
-  ExpectColor(Paint(h), {0, 0, 0, 1}, "set up with black");
+  h.Cmd("expect pref float GOL_G 1");
+  h.Cmd("expect pref float GOL_R 0");
+  ExpectColor(Paint(h), {0, 1, 0, 1}, "the first showing keeps the car's paint");
   auto* picker = pickerObject->GetComponent<CUIColorPicker>();
   ASSERT_NE(picker, nullptr);
+  ExpectColor(picker->GetColor(), {0, 1, 0, 1}, "the picker starts from the saved colour");
+  EXPECT_NEAR(picker->H, 2, 1e-4);
+  ExpectColor(pickerObject->FindChild("Result")->GetComponent<Image>()->color, {0, 1, 0, 1}, "swatch");
+
+  // Shown again for another car that was never painted: it shows black and still writes nothing.
+  pickerObject->SetActive(false);
+  h.Cmd("call CarChoose.SetCar \"fusca\"");
+  h.RunFor(0.3);
+  pickerObject->SetActive(true);
+  h.Step(2);
+  ExpectColor(picker->GetColor(), {0, 0, 0, 1}, "the fusca was never painted");
+  h.Cmd("expect nopref FUSCA_R");
+  h.Cmd("expect nopref FUSCA_G");
+  h.Cmd("call CarChoose.SetCar \"gol\"");
+  h.RunFor(0.3);
+  pickerObject->SetActive(false);
+  pickerObject->SetActive(true);
+  h.Step(2);
+  ExpectColor(Paint(h), {0, 1, 0, 1}, "the gol is still green");
+
   auto* hueTexture = pickerObject->FindChild("Hue")->GetComponent<Image>()->texture.get();
   ASSERT_NE(hueTexture, nullptr);
   EXPECT_EQ(hueTexture->width * 10 + hueTexture->height, 17);
@@ -132,6 +154,7 @@ TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
   for (float uv : {squareImage->uvMax.x, squareImage->uvMax.y}) EXPECT_NEAR(uv * 2, 1.5, 1e-5);
 
   PickerDrag drag(h);
+  drag.Drag("Hue", 0.5f, 0.0f);
   drag.Drag("SaturationValue", 1, 1);
   ExpectColor(Paint(h), {1, 0, 0, 1}, "full saturation and value of the red hue");
   const Vec3 knob = pickerObject->FindChild("SaturationValue/Knob")->GetComponent<UiRect>()->anchoredPosition;

@@ -167,6 +167,9 @@ void BuyPartScript::YouCantBuy(int /*missingValue*/) {
 void BuyPartScript::ButtonWantToBuy() {
   if (auto* pop = GetWorld().GetInstance<PopUpAnimController>()) pop->BuyConfirmed();
   oldCar = wantedCar;
+  // The charge and the ownership reach the save together: a kill in between must not keep the money for a car
+  // that is not owned.
+  PrefStore::Group purchase(GetWorld().Store());
   money = money - price;
   SaveMoney();
   GetWorld().LogLine("Remainning Cash:" + std::to_string(money));

@@ -10,18 +10,18 @@
 #include "physics/AIDriver.h"
 #include "physics/Colliders.h"
 #include "physics/VehicleController.h"
+#include "game/race/CarRecovery.h"
 #include "scene/Areas.h"
+#include "scene/race/CityLayout.h"
 #include "scene/SceneKit.h"
 
 namespace g22 {
 
 namespace {
 
-// The circuit is a rectangle of roads around the city's central blocks, driven anticlockwise seen from
-// above; the start and finish line crosses the south road at x = 0.
-constexpr float kHalfLength = 90.0f;  // x extent of the loop's centre line
-constexpr float kHalfWidth = 60.0f;   // z extent
-constexpr float kRoadWidth = 12.0f;
+using city::kHalfLength;
+using city::kHalfWidth;
+using city::kRoadWidth;
 constexpr int kLaps = 3;
 const Vec3 kGridPlayer{-15.0f, 0.6f, -kHalfWidth - 3.0f};
 const Vec3 kGridOpponent{-15.0f, 0.6f, -kHalfWidth + 3.0f};
@@ -55,17 +55,34 @@ void BuildCity(World& w) {
   walls[2]->color = {0.86f, 0.78f, 0.55f, 1};
 
   GameObject& city = w.CreateObject("City");
-  Slab(w, &city, "Ground", {0, -0.5f, 0}, {420, 1, 320}, grass, true);
+  Slab(w, &city, "Ground", {0, -0.5f, 0}, {2 * city::kGroundHalfX, 1, 2 * city::kGroundHalfZ}, grass, true);
 
   GameObject& roads = w.CreateObject("Roads", &city);
-  float outerX = 2 * kHalfLength + kRoadWidth, outerZ = 2 * kHalfWidth + kRoadWidth;
-  Slab(w, &roads, "RoadSouth", {0, 0.01f, -kHalfWidth}, {outerX, 0.02f, kRoadWidth}, asphalt, false);
-  Slab(w, &roads, "RoadNorth", {0, 0.01f, kHalfWidth}, {outerX, 0.02f, kRoadWidth}, asphalt, false);
-  Slab(w, &roads, "RoadEast", {kHalfLength, 0.01f, 0}, {kRoadWidth, 0.02f, outerZ}, asphalt, false);
-  Slab(w, &roads, "RoadWest", {-kHalfLength, 0.01f, 0}, {kRoadWidth, 0.02f, outerZ}, asphalt, false);
-  // A cross street through the middle, outside the race line.
-  Slab(w, &roads, "RoadCentre", {0, 0.01f, 0}, {2 * kHalfLength - kRoadWidth, 0.02f, kRoadWidth}, asphalt, false);
+  for (const city::Road& r : city::kRoads) {
+    Slab(w, &roads, r.name, {(r.x0 + r.x1) / 2, 0.01f, (r.z0 + r.z1) / 2}, {r.x1 - r.x0, 0.02f, r.z1 - r.z0},
+         asphalt, false);
+  }
   Slab(w, &roads, "StartLine", {0, 0.025f, -kHalfWidth}, {1.0f, 0.02f, kRoadWidth}, kerb, false);
+  // A painted kerb across each avenue's end: the road stops there and the grass runs on to the wall.
+  for (const city::Road& r : city::kRoads) {
+    for (const char* end : city::kDeadEnds) {
+      if (std::string(end) != r.name) continue;
+      const bool alongX = r.x1 - r.x0 > r.z1 - r.z0;
+      const float cx = (r.x0 + r.x1) / 2, cz = (r.z0 + r.z1) / 2;
+      const bool far = alongX ? std::abs(r.x1) > std::abs(r.x0) : std::abs(r.z1) > std::abs(r.z0);
+      const Vec3 at = alongX ? Vec3{far ? r.x1 : r.x0, 0.03f, cz} : Vec3{cx, 0.03f, far ? r.z1 : r.z0};
+      Slab(w, &roads, std::string(r.name) + "Kerb", at, alongX ? Vec3{0.6f, 0.06f, kRoadWidth} : Vec3{kRoadWidth, 0.06f, 0.6f},
+           kerb, false);
+    }
+  }
+
+  // Walls round the edge of the world: nothing drives off it.
+  GameObject& edge = w.CreateObject("WorldEdge", &city);
+  const float hx = city::kGroundHalfX, hz = city::kGroundHalfZ, t = city::kWallThickness, h = city::kWallHeight;
+  Slab(w, &edge, "WallEast", {hx + t / 2, h / 2, 0}, {t, h, 2 * hz + 2 * t}, *walls[0], true);
+  Slab(w, &edge, "WallWest", {-hx - t / 2, h / 2, 0}, {t, h, 2 * hz + 2 * t}, *walls[0], true);
+  Slab(w, &edge, "WallNorth", {0, h / 2, hz + t / 2}, {2 * hx, h, t}, *walls[0], true);
+  Slab(w, &edge, "WallSouth", {0, h / 2, -hz - t / 2}, {2 * hx, h, t}, *walls[0], true);
 
   // City blocks: four inside the loop (either side of the cross street) and a row outside each long side.
   GameObject& blocks = w.CreateObject("Blocks", &city);
@@ -82,6 +99,7 @@ void BuildCity(World& w) {
   }
   for (float sz : {-1.0f, 1.0f}) {
     for (int i = 0; i < 5; ++i) {
+      if (i == 2) continue;  // the avenues north and south run out of town here
       float x = -80.0f + 40.0f * static_cast<float>(i);
       float h = 8.0f + 4.0f * static_cast<float>((i + n) % 4);
       Slab(w, &blocks, "Block" + std::to_string(n), {x, h / 2, sz * (kHalfWidth + kRoadWidth / 2 + 14)}, {30, h, 18},
@@ -195,6 +213,12 @@ void BuildRaceUi(World& w, StartRaceScript& race) {
   AddText(loading, "Carregando...", 48);
   race.loadingIndicator = &loading;
 
+  // The short fade of a car put back on the road.
+  GameObject& recoverFade = Fill(w, &canvas, "recoverFade");
+  Image& recoverImage = AddImage(recoverFade, Color::Clear(), "");
+  recoverImage.raycastTarget = false;
+  if (auto* recovery = w.FindAny("CarRecovery")->GetComponent<CarRecovery>()) recovery->fade = &recoverImage;
+
   // The fade covers everything, so it is the canvas's last child (the online area keeps it there).
   GameObject& fade = Fill(w, &canvas, "imagBK");
   Image& fadeImage = AddImage(fade, Color::Clear(), "");
@@ -241,6 +265,9 @@ void BuildRaceArea(World& w) {
 
   // The trackers ride on the opponent models already; this one only answers when asked to attach more.
   w.CreateObject("AddRaceScriptToCollider").AddComponent<AddRaceScriptToCollider>();
+
+  auto& recovery = w.CreateObject("CarRecovery").AddComponent<CarRecovery>();
+  for (const city::Road& r : city::kRoads) recovery.roads.push_back({r.x0, r.z0, r.x1, r.z1});
 
   BuildRaceUi(w, race);
   if (GameObject* pause = w.FindAny("mobileButton")) race.pauseMenu = pause->GetComponent<Button>();
