@@ -28,6 +28,8 @@ if command -v garagem22-server >/dev/null; then
   garagem22-server --version
   getent passwd garagem22-server
   ls -ld /var/lib/garagem22-server
-  timeout 3 garagem22-server --backend-port 0 --data-dir "$data/server" || [ $? -eq 124 ]
+  # Free ports: the machine's network may be shared with others.
+  timeout 3 garagem22-server --backend-port 0 --relay-port 0 --data-dir "$data/server" >"$data/server.txt" 2>&1 || true
+  grep -i "listening" "$data/server.txt" || { cat "$data/server.txt"; exit 1; }
 fi
 echo "man: $(ls /usr/share/man/man6/garagem22*); desktop: $(ls /usr/share/applications/garagem22.desktop)"

@@ -74,6 +74,17 @@ fi
 if [ "$has_server" = yes ]; then
   out=$("$root/usr/bin/garagem22-server" --version)
   echo "$out" | grep -q "garagem22-server" || fail "garagem22-server --version printed '$out'"
+  # The unpacked server comes up on free ports and says where it listens.
+  "$root/usr/bin/garagem22-server" --backend-port 0 --relay-port 0 --data-dir "$work/server" >"$work/server.log" 2>&1 &
+  server=$!
+  i=0
+  until grep -q "backend listening" "$work/server.log" || [ $i -ge 200 ] || ! kill -0 $server 2>/dev/null; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  kill $server 2>/dev/null || true
+  wait $server 2>/dev/null || true
+  grep -q "backend listening" "$work/server.log" || { cat "$work/server.log"; fail "the unpacked server did not start"; }
   unit=$root/usr/lib/systemd/system/garagem22-server.service
   grep -q '^User=garagem22-server' "$unit" || fail "the unit does not run the server as its own user"
   grep -q '^StateDirectory=garagem22-server' "$unit" || fail "the unit keeps no store under /var/lib"
