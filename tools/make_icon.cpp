@@ -43,7 +43,8 @@ class Canvas {
     std::vector<uint8_t> bytes;
     bytes.reserve(pixels_.size() * 4);
     for (const Rgba& p : pixels_)
-      for (float c : {p.r, p.g, p.b, p.a}) bytes.push_back(static_cast<uint8_t>(std::lround(std::clamp(c, 0.f, 1.f) * 255)));
+      for (float c : {p.r, p.g, p.b, p.a})
+        bytes.push_back(static_cast<uint8_t>(std::lround(std::clamp(c, 0.f, 1.f) * 255)));
     return stbi_write_png(path.c_str(), size_, size_, 4, bytes.data(), size_ * 4) != 0;
   }
 
@@ -68,7 +69,9 @@ bool InRoundRect(float u, float v, float x0, float y0, float x1, float y1, float
   return u >= x0 && u <= x1 && v >= y0 && v <= y1 && (u - cx) * (u - cx) + (v - cy) * (v - cy) <= radius * radius;
 }
 
-bool InCircle(float u, float v, float cx, float cy, float r) { return (u - cx) * (u - cx) + (v - cy) * (v - cy) <= r * r; }
+bool InCircle(float u, float v, float cx, float cy, float r) {
+  return (u - cx) * (u - cx) + (v - cy) * (v - cy) <= r * r;
+}
 
 // "22" in the font's bold face, as a coverage mask over the badge's upper half.
 class Label {

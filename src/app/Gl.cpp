@@ -11,8 +11,9 @@ bool gles = false;
 constexpr const char* kDesktopVersion = "#version 330 core";
 // highp in both stages: the scene's world positions and the UI's pixel coordinates need more than mediump's
 // 10 bits, and every ES 3.0 device has highp in fragment shaders.
-constexpr const char* kEsPrologue = "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                    "precision highp sampler2D;";
+constexpr const char* kEsPrologue =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+    "precision highp sampler2D;";
 
 GLuint Compile(GLenum kind, const char* text, std::string* error) {
   std::string full = ShaderForContext(text, gles);

@@ -47,9 +47,7 @@ class JniToast : public ::testing::Test {
   }
 
   int Shown() { return env->GetStaticIntField(toastClass, env->GetStaticFieldID(toastClass, "shown", "I")); }
-  int LastLength() {
-    return env->GetStaticIntField(toastClass, env->GetStaticFieldID(toastClass, "lastLength", "I"));
-  }
+  int LastLength() { return env->GetStaticIntField(toastClass, env->GetStaticFieldID(toastClass, "lastLength", "I")); }
   // The last toast's text as UTF-8, converted by Java itself.
   std::string LastText() {
     auto text = static_cast<jstring>(

@@ -124,8 +124,8 @@ TEST_F(PhoneHabits, MinimisedInTheGarageTheGameWaitsUnpaused) {
 TEST_F(PhoneHabits, BackStepsOutOfEachScreen) {
   struct Case {
     std::vector<const char*> open;  // GameController operations that reach the screen
-    const char* shownAfter;          // the GameController panel that back leads to
-    const char* hiddenAfter;         // the panel that back leaves
+    const char* shownAfter;         // the GameController panel that back leads to
+    const char* hiddenAfter;        // the panel that back leaves
   };
   const Case cases[] = {
       {{"ShowMecanicaPanel", "ShowMotorCustomize"}, "showMecaninaPanel", "buttonsMotor"},
@@ -181,7 +181,8 @@ TEST_F(PhoneHabits, ResizedWindowKeepsEveryButtonOnScreenAndPressable) {
     // A real tap on the dealership's button opens it, and one on its way back returns to the garage.
     Tap(0, CentreOf("buttonShowCarsPanel"));
     Run(0.3);
-    EXPECT_TRUE(Read("GameController.showCarsPanel.active").AsBool()) << "the tap did not reach the dealership's button";
+    EXPECT_TRUE(Read("GameController.showCarsPanel.active").AsBool())
+        << "the tap did not reach the dealership's button";
     Tap(0, CentreOf("buttonReturnMainMenu"));
     Run(0.3);
     EXPECT_FALSE(Read("GameController.showCarsPanel.active").AsBool()) << "the tap did not reach the way back";
