@@ -16,7 +16,6 @@
 
 #include "engine/Platform.h"
 #include "scene/Session.h"
-#include "scene/sound/SynthClips.h"
 #if G22_HAVE_GL
 #include <SDL.h>
 #include <malloc.h>
@@ -148,7 +147,7 @@ int Run(int argc, char** argv) {
     }
   }
   if (dataDir.empty()) dataDir = g22::DefaultDataDir();
-  g22::SetClipCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
+  g22::SetMusicCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
 
   std::string text;
   // Script reports go out a line at a time, so whoever watches the run sees each one as it happens.
