@@ -16,7 +16,8 @@ namespace g22::app {
 
 namespace {
 
-// Faces are flat, so lighting per vertex equals lighting per pixel, and costs far less on a software rasteriser.
+// Diffuse light is worked out per corner, which on a software rasteriser costs far less than per pixel; the car
+// bodies' clear coat, glass and metal add their highlights and the sky's reflection per pixel.
 const char* kVertex = R"(#version 330 core
 layout(location=0) in vec3 aPos;
 layout(location=1) in vec3 aNormal;
@@ -30,10 +31,18 @@ uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCamPos;
-uniform float uSheen;
 uniform float uShadow;
+uniform vec2 uFog;
 out vec3 vColor;
+out vec3 vNormal;
+out vec3 vToEye;
+out float vMat;
+out float vFog;
 void main() {
+  vNormal = vec3(0.0, 1.0, 0.0);
+  vToEye = vec3(0.0, 1.0, 0.0);
+  vMat = 0.0;
+  vFog = 0.0;
   // The drop shadow, in the same program so that the driver compiles one less: attribute 0 is the footprint
   // point, 1 its outward normal, 2 (x) how far the rim grows and 3 the shade; the instance colour carries the
   // car's half size and the shadow's strength. The footprint is stretched to the car and its rim pushed out by
@@ -42,33 +51,76 @@ void main() {
     vec2 p = aPos.xy * iColor.xy + normalize(aNormal.xy / iColor.xy) * aColor.x;
     gl_Position = uViewProj * (iModel * vec4(p.x, 0.0, p.y, 1.0));
     vColor = vec3(mix(1.0, aPaint, iColor.z));
+    vMat = -1.0;
     return;
   }
   vec4 wp = iModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * wp;
   vec3 n = normalize(mat3(iModel) * aNormal);
-  vec3 base = mix(aColor, iColor.rgb, aPaint);
-  // Flames light themselves (the instance says so with an alpha above one).
-  if (iColor.a > 1.5) {
+  float painted = (aPaint > 0.5 && aPaint < 1.5) ? 1.0 : 0.0;
+  vec3 base = mix(aColor, iColor.rgb, painted);
+  vec3 toEye = uCamPos - wp.xyz;
+  vFog = clamp((length(toEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) * 0.8;
+  // Flames and lamps light themselves (a flame's instance says so with an alpha above one).
+  if (iColor.a > 1.5 || (aPaint > 2.5 && aPaint < 3.5)) {
     vColor = base;
     return;
   }
+  vNormal = n;
+  vToEye = toEye;
+  vMat = aPaint;
   // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
   float occlusion = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
   vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * occlusion;
   vColor = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
-  // A clear-coat sheen on the paint, so even a black body shows its shape.
-  vec3 toEye = normalize(uCamPos - wp.xyz);
-  float spec = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 12.0);
-  float sky = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * max(n.y, 0.0);
-  vColor += uSheen * aPaint * (uLightColor * spec * 0.45 + uSky * (0.08 + sky * 0.35));
 }
 )";
 
 const char* kFragment = R"(#version 330 core
 in vec3 vColor;
+in vec3 vNormal;
+in vec3 vToEye;
+in float vMat;
+in float vFog;
+uniform float uSheen;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uHorizon;
+uniform vec3 uFogColor;
 out vec4 outColor;
-void main() { outColor = vec4(vColor, 1.0); }
+// Whatever would burn out rolls off softly towards white instead; darker colours are left as they are.
+vec3 ToneMap(vec3 c) {
+  vec3 over = max(c - 0.8, 0.0);
+  return min(c, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
+}
+void main() {
+  if (vMat < -0.5) {
+    outColor = vec4(vColor, 1.0);
+    return;
+  }
+  vec3 c = vColor;
+  if (uSheen > 0.5 && vMat > 0.5) {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(vToEye);
+    vec3 r = reflect(-v, n);
+    float facing = max(dot(n, v), 0.0);
+    float fresnel = pow(1.0 - facing, 4.0);
+    // What the surface mirrors: the sky above the horizon's bright band, the ground below it.
+    vec3 env = r.y > 0.0 ? mix(uHorizon, uSky, sqrt(r.y)) : uGround * (0.5 + 0.5 * (1.0 + r.y));
+    float spec = pow(max(dot(r, -uLightDir), 0.0), 80.0);
+    if (vMat < 1.5) {
+      c += env * (0.05 + 0.45 * fresnel) + uLightColor * (spec * 1.2 + pow(max(dot(r, -uLightDir), 0.0), 8.0) * 0.08);
+    } else if (vMat < 2.5) {
+      c = c * 0.6 + env * (0.22 + 0.6 * fresnel) + uLightColor * spec * 1.5;
+    } else if (vMat > 3.5) {
+      c = c * 0.35 + env * 0.75 + uLightColor * spec * 1.5;
+    }
+  }
+  c = mix(c, uFogColor, vFog);
+  outColor = vec4(ToneMap(c), 1.0);
+}
 )";
 
 // Lifted off the surface below, so the shadow never flickers through it. The road the wheels touch lies a little
@@ -89,6 +141,9 @@ bool SceneRenderer::Init(std::string* error) {
   camPosLoc_ = glGetUniformLocation(program_, "uCamPos");
   sheenLoc_ = glGetUniformLocation(program_, "uSheen");
   shadowLoc_ = glGetUniformLocation(program_, "uShadow");
+  horizonLoc_ = glGetUniformLocation(program_, "uHorizon");
+  fogColorLoc_ = glGetUniformLocation(program_, "uFogColor");
+  fogLoc_ = glGetUniformLocation(program_, "uFog");
   glGenBuffers(1, &instanceVbo_);
 
   const std::vector<ShadowVertex> shadow = BuildShadowMesh();
@@ -405,6 +460,12 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glUniform3f(lightColLoc_, lightCol.r, lightCol.g, lightCol.b);
   glUniform3f(skyLoc_, 0.58f, 0.62f, 0.68f);
   glUniform3f(groundLoc_, 0.30f, 0.28f, 0.26f);
+  // The paint mirrors what is round the car: the sky outside, the room's own colour indoors (its background).
+  glUniform3f(horizonLoc_, std::min(1.0f, bg.r * 0.6f + 0.4f), std::min(1.0f, bg.g * 0.6f + 0.4f),
+              std::min(1.0f, bg.b * 0.6f + 0.4f));
+  glUniform3f(fogColorLoc_, bg.r, bg.g, bg.b);
+  // Only the far streets fade; a room is far smaller than where the fog begins.
+  glUniform2f(fogLoc_, 90.0f, 420.0f);
   int calls = 0;
   for (const auto& [d, b] : draws) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);

@@ -60,7 +60,7 @@ class SceneRenderer {
   GLuint program_ = 0;
   GLuint instanceVbo_ = 0;
   GLint viewProjLoc_ = -1, lightDirLoc_ = -1, lightColLoc_ = -1, skyLoc_ = -1, groundLoc_ = -1, camPosLoc_ = -1,
-        sheenLoc_ = -1;
+        sheenLoc_ = -1, horizonLoc_ = -1, fogColorLoc_ = -1, fogLoc_ = -1;
   std::map<std::string, GpuMesh> meshes_;
   // The instances of one mesh, mirrored ones apart, as collected and in drawing order (nearest first).
   struct Batch {
