@@ -127,6 +127,8 @@ void main() {
 // under what is drawn there (asphalt and kerbs are thin slabs laid on the ground), so a car's shadow is lifted more.
 constexpr float kShadowLift = 0.01f;
 constexpr float kRoadShadowLift = 0.05f;
+// How far the front wheels are drawn turned at full lock (degrees).
+constexpr float kMaxWheelSteer = 30.0f;
 
 }  // namespace
 
@@ -265,6 +267,31 @@ void SceneRenderer::AddLifts(const GameObject& car, const VehicleController& v) 
   lift(v.bodyVisual, mean - v.wheelVisualHeight);
 }
 
+void SceneRenderer::AddWheelTurns(const GameObject& car, const VehicleController& v, double time) {
+  Rolling& r = rolling_[&car];
+  float dt = static_cast<float>(std::clamp(time - r.time, 0.0, 0.1));
+  r.time = time;
+  // Rolled by the car's speed over the wheel's radius; kept within a turn so the angle never loses precision.
+  r.angle = std::fmod(r.angle + v.speedKmh / 3.6f * dt / v.wheelVisualHeight, 2 * kPi);
+  const float steer = std::clamp(v.steerInput, -1.0f, 1.0f) * kMaxWheelSteer;
+  for (size_t i = 0; i < 4; ++i) {
+    const GameObject* h = v.wheelVisuals[i].Get();
+    if (h == nullptr) continue;
+    const Quat rot = h->WorldRotation();
+    Quat steered = i < 2 ? Quat::AngleAxis(steer, Vec3{0, 1, 0}) : Quat{};
+    Quat rolled = steered * Quat::AngleAxis(r.angle * kRad2Deg, Vec3{1, 0, 0});
+    turns_.push_back({h, rot * rolled * rot.Inverse(), rot * steered * rot.Inverse(), h->WorldPosition()});
+  }
+}
+
+const SceneRenderer::WheelTurn* SceneRenderer::TurnOf(const GameObject& o) const {
+  if (turns_.empty()) return nullptr;
+  for (const GameObject* p = &o; p != nullptr; p = p->Parent())
+    for (const WheelTurn& t : turns_)
+      if (t.holder == p) return &t;
+  return nullptr;
+}
+
 Vec3 SceneRenderer::LiftOf(const GameObject& o) const {
   if (lifts_.empty()) return {};
   for (const GameObject* p = &o; p != nullptr; p = p->Parent())
@@ -387,6 +414,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   }
   shadows_.clear();
   lifts_.clear();
+  turns_.clear();
   Vec3 lightDir = Vec3{0.35f, -0.8f, 0.45f}.Normalized();
   Color lightCol{0.85f, 0.82f, 0.75f, 1};
   bool haveLight = false;
@@ -402,6 +430,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     }
     if (auto* car = o->GetComponent<VehicleController>(); car && car->IsEnabled()) {
       AddLifts(*o, *car);
+      AddWheelTurns(*o, *car, world.GameTime());
       AddExhaust(*o, *car, world.GameTime());
     }
     auto* mr = o->GetComponent<MeshRenderer>();
@@ -415,8 +444,16 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     for (const auto& q : planes)
       if (q[0] * pos.x + q[1] * pos.y + q[2] * pos.z + q[3] < -radius) outside = true;
     if (outside) continue;
+    Quat rot = o->WorldRotation();
+    if (const WheelTurn* t = TurnOf(*o)) {
+      // A brake caliper is held by the upright: it steers with the wheel but does not roll.
+      const Quat turn = o->CompareTag("DoNotDisable") ? t->steer : t->turn;
+      const Vec3 lift = LiftOf(*o);
+      pos = t->centre + lift + turn * (o->WorldPosition() - t->centre);
+      rot = turn * rot;
+    }
     Instance inst;
-    Mat4 model = Mat4::Trs(pos, o->WorldRotation(), scale);
+    Mat4 model = Mat4::Trs(pos, rot, scale);
     std::copy(model.m.begin(), model.m.end(), inst.model);
     Color c = (!mr->materials.empty() && mr->materials[0] != nullptr) ? mr->materials[0]->color : mr->tint;
     inst.color[0] = c.r;

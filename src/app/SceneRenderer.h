@@ -51,6 +51,20 @@ class SceneRenderer {
   void AddLifts(const GameObject& car, const VehicleController& v);
   Vec3 LiftOf(const GameObject& o) const;
   std::vector<std::pair<const GameObject*, Vec3>> lifts_;
+  // How a driven car's wheels are turned: rolled by the distance it went and, the front pair, steered.
+  struct WheelTurn {
+    const GameObject* holder;
+    Quat turn, steer;  // in world space, about the holder's centre: rolled and steered, steered only
+    Vec3 centre;
+  };
+  void AddWheelTurns(const GameObject& car, const VehicleController& v, double time);
+  const WheelTurn* TurnOf(const GameObject& o) const;
+  std::vector<WheelTurn> turns_;
+  struct Rolling {
+    float angle = 0;  // radians the wheels have rolled
+    double time = 0;  // game time it was last advanced at
+  };
+  std::map<const GameObject*, Rolling> rolling_;
   // Exhaust flames behind a car that burns them (with throttle) and its nitrous flames while it boosts.
   void AddExhaust(GameObject& car, const VehicleController& v, double time);
   using Planes = std::array<std::array<float, 4>, 6>;
