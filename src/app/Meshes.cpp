@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -665,6 +666,177 @@ MeshData Car(const CarShape& s) {
   }
   return b.data;
 }
+
+// Street furniture and buildings, in metres (the buildings in unit space, scaled to their block).
+constexpr Rgb kKerbRed{0.72f, 0.12f, 0.1f};
+constexpr Rgb kKerbWhite{0.88f, 0.88f, 0.85f};
+constexpr Rgb kLine{0.9f, 0.9f, 0.86f};
+constexpr Rgb kPole{0.32f, 0.34f, 0.36f};
+constexpr Rgb kLeaves{0.2f, 0.42f, 0.16f};
+constexpr Rgb kBark{0.32f, 0.22f, 0.14f};
+constexpr Rgb kWindow{0.16f, 0.22f, 0.3f};
+constexpr Rgb kFrame{0.85f, 0.84f, 0.8f};
+
+std::vector<float> Numbers(const std::string& name) {
+  std::vector<float> out;
+  size_t at = name.find(':');
+  while (at != std::string::npos) {
+    out.push_back(static_cast<float>(std::atof(name.c_str() + at + 1)));
+    at = name.find(':', at + 1);
+  }
+  return out;
+}
+
+// Kerb stones along x, red and white by the metre, standing on the road's edge.
+MeshData Kerb(float length) {
+  Builder b;
+  int n = std::max(1, static_cast<int>(length));
+  float step = length / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    float x0 = -length / 2 + step * static_cast<float>(i);
+    b.Box({x0, 0, -0.18f}, {x0 + step, 0.1f, 0.18f}, i % 2 == 0 ? kKerbRed : kKerbWhite, 0);
+  }
+  return b.data;
+}
+
+// A road's paint along x: solid lines near both edges and a dashed one down the middle.
+MeshData Markings(float width, float length) {
+  Builder b;
+  const float y0 = 0.02f, y1 = 0.027f;
+  for (float s : {-1.0f, 1.0f}) {
+    float z = s * (width / 2 - 0.6f);
+    b.Box({-length / 2, y0, z - 0.08f}, {length / 2, y1, z + 0.08f}, kLine, 0);
+  }
+  for (float x = -length / 2 + 1; x + 3 <= length / 2; x += 6) b.Box({x, y0, -0.07f}, {x + 3, y1, 0.07f}, kLine, 0);
+  return b.data;
+}
+
+// A steel street light 7 m tall, its arm and lamp reaching out over the road along +z.
+MeshData StreetLight() {
+  Builder b;
+  b.Box({-0.15f, 0, -0.15f}, {0.15f, 0.5f, 0.15f}, kPole, 0);
+  b.Section(-0.07f, 0.5f, 7.0f, 0.07f, 0.05f, 0.07f, 0.5f, 7.0f, 0.07f, 0.05f, kPole, 0);
+  b.Box({-0.04f, 6.85f, 0}, {0.04f, 6.95f, 1.6f}, kPole, 0);
+  b.Box({-0.18f, 6.72f, 1.4f}, {0.18f, 6.88f, 2.0f}, kPole, 0);
+  b.Box({-0.15f, 6.70f, 1.43f}, {0.15f, 6.72f, 1.97f}, kHeadlight, kMatLamp);
+  return b.data;
+}
+
+// A street tree: a trunk and a round crown, lumpy enough not to look turned on a lathe.
+MeshData Tree() {
+  Builder b;
+  b.Section(-0.12f, 0, 2.6f, 0.14f, 0.09f, 0.12f, 0, 2.6f, 0.14f, 0.09f, kBark, 0);
+  const int rings = 6, seg = 10;
+  const Vec3 c{0, 3.6f, 0};
+  auto at = [&](int r, int k) {
+    float th = kPi * static_cast<float>(r) / rings, ph = 2 * kPi * static_cast<float>(k) / seg;
+    float bump = 1.0f + 0.12f * std::sin(3 * ph + static_cast<float>(r)) * std::sin(th);
+    return Vec3{1.9f * bump * std::sin(th) * std::cos(ph), 1.6f * bump * std::cos(th),
+                1.9f * bump * std::sin(th) * std::sin(ph)};
+  };
+  for (int r = 0; r < rings; ++r)
+    for (int k = 0; k < seg; ++k) {
+      Vec3 p00 = at(r, k), p01 = at(r, k + 1), p10 = at(r + 1, k), p11 = at(r + 1, k + 1);
+      Rgb leaf{kLeaves.r * (0.85f + 0.05f * static_cast<float>((r + k) % 4)), kLeaves.g, kLeaves.b};
+      if (r > 0) b.Tri(c + p00, c + p01, c + p11, leaf, 0, c);
+      if (r + 1 < rings) b.Tri(c + p00, c + p11, c + p10, leaf, 0, c);
+    }
+  return b.data;
+}
+
+// A low concrete barrier along x in red and white blocks of 2 m.
+MeshData Barrier(float length) {
+  Builder b;
+  int n = std::max(1, static_cast<int>(length / 2));
+  float step = length / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    float x0 = -length / 2 + step * static_cast<float>(i), x1 = x0 + step - 0.04f;
+    Rgb col = i % 2 == 0 ? kKerbRed : kKerbWhite;
+    b.Hex({Vec3{x0, 0, -0.3f},
+           {x1, 0, -0.3f},
+           {x1, 0, 0.3f},
+           {x0, 0, 0.3f},
+           {x0, 0.8f, -0.12f},
+           {x1, 0.8f, -0.12f},
+           {x1, 0.8f, 0.12f},
+           {x0, 0.8f, 0.12f}},
+          col, 0);
+  }
+  return b.data;
+}
+
+// A block in unit space (-0.5..0.5, scaled to its size): walls in the block's own colour, rows of windows on
+// every face, and a roof and ground floor in the style's manner.
+MeshData Building(int style, int floors, int bays, int deep) {
+  Builder b;
+  b.Box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPaint, 1);
+  const float storey = 1.0f / static_cast<float>(floors);
+  // Window size within each bay and storey, by style: offices wide bands, brick tall sashes, shops small.
+  const float ww = style == 0 ? 0.8f : style == 1 ? 0.45f : 0.55f;
+  const float wh = style == 0 ? 0.55f : style == 1 ? 0.6f : 0.45f;
+  const float e = 0.004f;
+  auto face = [&](int axis, float sign, int count) {
+    for (int f = 0; f < floors; ++f) {
+      float y0 = -0.5f + storey * (static_cast<float>(f) + (1 - wh) / 2), y1 = y0 + storey * wh;
+      bool ground = f == 0;
+      for (int k = 0; k < count; ++k) {
+        float u = 1.0f / static_cast<float>(count);
+        float a0 = -0.5f + u * (static_cast<float>(k) + (1 - ww) / 2), a1 = a0 + u * ww;
+        float g0 = y0, g1 = y1;
+        Rgb col = kWindow;
+        if (ground && style == 2) {
+          // Shop fronts: wide, down to the pavement, under an awning.
+          a0 = -0.5f + u * (static_cast<float>(k) + 0.08f);
+          a1 = a0 + u * 0.84f;
+          g0 = -0.5f + storey * 0.08f;
+          g1 = -0.5f + storey * 0.75f;
+          col = Rgb{0.25f, 0.28f, 0.3f};
+        }
+        Vec3 mn, mx;
+        if (axis == 0) {
+          float x = sign * 0.5f;
+          mn = {std::min(x, x + sign * e), g0, a0};
+          mx = {std::max(x, x + sign * e), g1, a1};
+        } else {
+          float z = sign * 0.5f;
+          mn = {a0, g0, std::min(z, z + sign * e)};
+          mx = {a1, g1, std::max(z, z + sign * e)};
+        }
+        b.Box(mn, mx, col, kMatGlass);
+        if (ground && style == 2) {
+          Rgb awning = k % 2 == 0 ? Rgb{0.7f, 0.16f, 0.12f} : Rgb{0.15f, 0.4f, 0.55f};
+          float out = 0.05f;
+          if (axis == 0) {
+            float x = sign * 0.5f;
+            b.Box({std::min(x, x + sign * out), g1, a0}, {std::max(x, x + sign * out), g1 + storey * 0.08f, a1}, awning,
+                  0);
+          } else {
+            float z = sign * 0.5f;
+            b.Box({a0, g1, std::min(z, z + sign * out)}, {a1, g1 + storey * 0.08f, std::max(z, z + sign * out)}, awning,
+                  0);
+          }
+        }
+      }
+    }
+  };
+  face(0, 1, deep);
+  face(0, -1, deep);
+  face(2, 1, bays);
+  face(2, -1, bays);
+  // Roofs: a parapet on the offices, a cornice on the brick, a flat roof with a water tank on the flats.
+  if (style == 0) {
+    b.Box({-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f + storey * 0.15f, -0.48f}, kFrame, 0);
+    b.Box({-0.5f, 0.5f, 0.48f}, {0.5f, 0.5f + storey * 0.15f, 0.5f}, kFrame, 0);
+    b.Box({-0.5f, 0.5f, -0.5f}, {-0.48f, 0.5f + storey * 0.15f, 0.5f}, kFrame, 0);
+    b.Box({0.48f, 0.5f, -0.5f}, {0.5f, 0.5f + storey * 0.15f, 0.5f}, kFrame, 0);
+  } else if (style == 1) {
+    b.Box({-0.51f, 0.5f - storey * 0.12f, -0.51f}, {0.51f, 0.5f, 0.51f}, kFrame, 0);
+  } else {
+    b.Box({-0.1f, 0.5f, -0.1f}, {0.1f, 0.5f + storey * 0.5f, 0.1f}, {0.35f, 0.45f, 0.55f}, 0);
+  }
+  return b.data;
+}
+
 }  // namespace
 
 CarSize CarSizeOf(const std::string& key) {
@@ -718,6 +890,16 @@ MeshData BuildMesh(const std::string& name) {
   if (name == "cylinder") return Cylinder();
   if (name == "flame") return Flame();
   if (name.rfind("wheel:", 0) == 0) return Wheel(std::atoi(name.c_str() + 6));
+  if (name.rfind("kerb:", 0) == 0) return Kerb(Numbers(name)[0]);
+  if (name.rfind("marks:", 0) == 0 && Numbers(name).size() == 2) return Markings(Numbers(name)[0], Numbers(name)[1]);
+  if (name.rfind("barrier:", 0) == 0) return Barrier(Numbers(name)[0]);
+  if (name == "streetlight") return StreetLight();
+  if (name == "tree") return Tree();
+  if (name.rfind("building:", 0) == 0 && Numbers(name).size() == 4) {
+    std::vector<float> v = Numbers(name);
+    auto n = [](float f) { return std::clamp(static_cast<int>(f), 1, 40); };
+    return Building(std::clamp(static_cast<int>(v[0]), 0, 2), n(v[1]), n(v[2]), n(v[3]));
+  }
   if (name.rfind("car:", 0) == 0) {
     std::string key = name.substr(4);
     for (const CarShape& s : Shapes())

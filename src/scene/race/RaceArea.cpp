@@ -12,16 +12,15 @@
 #include "physics/VehicleController.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
+#include "scene/race/CityLayout.h"
 
 namespace g22 {
 
 namespace {
 
-// The circuit is a rectangle of roads around the city's central blocks, driven anticlockwise seen from
-// above; the start and finish line crosses the south road at x = 0.
-constexpr float kHalfLength = 90.0f;  // x extent of the loop's centre line
-constexpr float kHalfWidth = 60.0f;   // z extent
-constexpr float kRoadWidth = 12.0f;
+using city::kHalfLength;
+using city::kHalfWidth;
+using city::kRoadWidth;
 constexpr int kLaps = 3;
 const Vec3 kGridPlayer{-15.0f, 0.6f, -kHalfWidth - 3.0f};
 const Vec3 kGridOpponent{-15.0f, 0.6f, -kHalfWidth + 3.0f};
@@ -76,7 +75,9 @@ void BuildCity(World& w) {
     for (float sz : {-1.0f, 1.0f}) {
       float h = 10.0f + 6.0f * static_cast<float>(n % 3);
       Slab(w, &blocks, "Block" + std::to_string(n), {sx * (bw / 2 + 3), h / 2, sz * (kRoadWidth / 2 + 2 + bd / 2)},
-           {bw, h, bd}, *walls[static_cast<size_t>(n) % walls.size()], true);
+           {bw, h, bd}, *walls[static_cast<size_t>(n) % walls.size()], true)
+          .GetComponent<MeshRenderer>()
+          ->mesh = city::BuildingMesh(n % 3, {bw, h, bd});
       ++n;
     }
   }
@@ -85,10 +86,13 @@ void BuildCity(World& w) {
       float x = -80.0f + 40.0f * static_cast<float>(i);
       float h = 8.0f + 4.0f * static_cast<float>((i + n) % 4);
       Slab(w, &blocks, "Block" + std::to_string(n), {x, h / 2, sz * (kHalfWidth + kRoadWidth / 2 + 14)}, {30, h, 18},
-           *walls[static_cast<size_t>(n) % walls.size()], true);
+           *walls[static_cast<size_t>(n) % walls.size()], true)
+          .GetComponent<MeshRenderer>()
+          ->mesh = city::BuildingMesh(n % 3, {30, h, 18});
       ++n;
     }
   }
+  city::DressCity(w);
 }
 
 void BuildWaypoints(World& w) {
