@@ -694,7 +694,13 @@ MeshData Kerb(float length) {
   float step = length / static_cast<float>(n);
   for (int i = 0; i < n; ++i) {
     float x0 = -length / 2 + step * static_cast<float>(i);
-    b.Box({x0, 0, -0.18f}, {x0 + step, 0.1f, 0.18f}, i % 2 == 0 ? kKerbRed : kKerbWhite, 0);
+    // Only the faces that can be seen: the top and the two long sides (the stones' ends touch).
+    Rgb col = i % 2 == 0 ? kKerbRed : kKerbWhite;
+    float x1 = x0 + step;
+    Vec3 in{(x0 + x1) / 2, 0.05f, 0};
+    b.Quad({x0, 0.1f, -0.18f}, {x1, 0.1f, -0.18f}, {x1, 0.1f, 0.18f}, {x0, 0.1f, 0.18f}, col, 0, in);
+    b.Quad({x0, 0, -0.18f}, {x1, 0, -0.18f}, {x1, 0.1f, -0.18f}, {x0, 0.1f, -0.18f}, col, 0, in);
+    b.Quad({x0, 0, 0.18f}, {x1, 0, 0.18f}, {x1, 0.1f, 0.18f}, {x0, 0.1f, 0.18f}, col, 0, in);
   }
   return b.data;
 }
@@ -702,12 +708,16 @@ MeshData Kerb(float length) {
 // A road's paint along x: solid lines near both edges and a dashed one down the middle.
 MeshData Markings(float width, float length) {
   Builder b;
-  const float y0 = 0.02f, y1 = 0.027f;
+  // Paint is flat: one quad facing up, just above the asphalt.
+  const float y = 0.024f;
+  auto Line = [&](float x0, float x1, float z0, float z1) {
+    b.Quad({x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}, kLine, 0, {(x0 + x1) / 2, y - 1, (z0 + z1) / 2});
+  };
   for (float s : {-1.0f, 1.0f}) {
     float z = s * (width / 2 - 0.6f);
-    b.Box({-length / 2, y0, z - 0.08f}, {length / 2, y1, z + 0.08f}, kLine, 0);
+    Line(-length / 2, length / 2, z - 0.08f, z + 0.08f);
   }
-  for (float x = -length / 2 + 1; x + 3 <= length / 2; x += 6) b.Box({x, y0, -0.07f}, {x + 3, y1, 0.07f}, kLine, 0);
+  for (float x = -length / 2 + 1; x + 3 <= length / 2; x += 6) Line(x, x + 3, -0.07f, 0.07f);
   return b.data;
 }
 
@@ -792,17 +802,14 @@ MeshData Building(int style, int floors, int bays, int deep) {
           g1 = -0.5f + storey * 0.75f;
           col = Rgb{0.25f, 0.28f, 0.3f};
         }
-        Vec3 mn, mx;
+        // One quad just off the wall, facing out.
         if (axis == 0) {
-          float x = sign * 0.5f;
-          mn = {std::min(x, x + sign * e), g0, a0};
-          mx = {std::max(x, x + sign * e), g1, a1};
+          float x = sign * (0.5f + e);
+          b.Quad({x, g0, a0}, {x, g0, a1}, {x, g1, a1}, {x, g1, a0}, col, kMatGlass, {0, 0, 0});
         } else {
-          float z = sign * 0.5f;
-          mn = {a0, g0, std::min(z, z + sign * e)};
-          mx = {a1, g1, std::max(z, z + sign * e)};
+          float z = sign * (0.5f + e);
+          b.Quad({a0, g0, z}, {a1, g0, z}, {a1, g1, z}, {a0, g1, z}, col, kMatGlass, {0, 0, 0});
         }
-        b.Box(mn, mx, col, kMatGlass);
         if (ground && style == 2) {
           Rgb awning = k % 2 == 0 ? Rgb{0.7f, 0.16f, 0.12f} : Rgb{0.15f, 0.4f, 0.55f};
           float out = 0.05f;

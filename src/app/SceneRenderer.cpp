@@ -16,9 +16,13 @@ namespace g22::app {
 
 namespace {
 
-// Diffuse light is worked out per corner, which on a software rasteriser costs far less than per pixel; the car
-// bodies' clear coat, glass and metal add their highlights and the sky's reflection per pixel.
-const char* kVertex = R"(#version 330 core
+// Two programs from one source: the plain one lights each corner, which on a software rasteriser costs far less
+// than lighting each pixel, and is used for everything but the car bodies; the car one adds the clear coat's
+// highlight and the surroundings' reflection per pixel. The version line goes in front of both when they are built.
+const char* kVersion = "#version 330 core\n";
+const char* kCarShading = "#define CAR_SHADING 1\n";
+
+const char* kVertex = R"(
 layout(location=0) in vec3 aPos;
 layout(location=1) in vec3 aNormal;
 layout(location=2) in vec3 aColor;
@@ -33,17 +37,27 @@ uniform vec3 uGround;
 uniform vec3 uCamPos;
 uniform float uShadow;
 uniform vec2 uFog;
+uniform vec3 uFogColor;
 out vec3 vColor;
+#ifdef CAR_SHADING
 out vec3 vNormal;
 out vec3 vToEye;
 out float vMat;
 out float vFog;
+#endif
+// Whatever would burn out rolls off softly towards white instead; darker colours are left as they are.
+vec3 ToneMap(vec3 c) {
+  vec3 over = max(c - 0.8, 0.0);
+  return min(c, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
+}
 void main() {
+#ifdef CAR_SHADING
   vNormal = vec3(0.0, 1.0, 0.0);
   vToEye = vec3(0.0, 1.0, 0.0);
   vMat = 0.0;
   vFog = 0.0;
-  // The drop shadow, in the same program so that the driver compiles one less: attribute 0 is the footprint
+#endif
+  // The drop shadow, in the plain program so that it needs no program of its own: attribute 0 is the footprint
   // point, 1 its outward normal, 2 (x) how far the rim grows and 3 the shade; the instance colour carries the
   // car's half size and the shadow's strength. The footprint is stretched to the car and its rim pushed out by
   // a fixed width; the colour is what is left of the pixel below (the blend multiplies).
@@ -51,7 +65,6 @@ void main() {
     vec2 p = aPos.xy * iColor.xy + normalize(aNormal.xy / iColor.xy) * aColor.x;
     gl_Position = uViewProj * (iModel * vec4(p.x, 0.0, p.y, 1.0));
     vColor = vec3(mix(1.0, aPaint, iColor.z));
-    vMat = -1.0;
     return;
   }
   vec4 wp = iModel * vec4(aPos, 1.0);
@@ -60,66 +73,73 @@ void main() {
   float painted = (aPaint > 0.5 && aPaint < 1.5) ? 1.0 : 0.0;
   vec3 base = mix(aColor, iColor.rgb, painted);
   vec3 toEye = uCamPos - wp.xyz;
-  vFog = clamp((length(toEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) * 0.8;
+  float fog = clamp((length(toEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) * 0.8;
   // Flames and lamps light themselves (a flame's instance says so with an alpha above one).
-  if (iColor.a > 1.5 || (aPaint > 2.5 && aPaint < 3.5)) {
-    vColor = base;
-    return;
+  bool glows = iColor.a > 1.5 || (aPaint > 2.5 && aPaint < 3.5);
+  vec3 lit = base;
+  if (!glows) {
+    // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
+    float occlusion = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
+    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * occlusion;
+    lit = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
   }
-  vNormal = n;
-  vToEye = toEye;
-  vMat = aPaint;
-  // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
-  float occlusion = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
-  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * occlusion;
-  vColor = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
+#ifdef CAR_SHADING
+  vColor = lit;
+  vFog = fog;
+  if (!glows) {
+    vNormal = n;
+    vToEye = toEye;
+    vMat = aPaint;
+  }
+#else
+  vColor = ToneMap(mix(lit, uFogColor, fog));
+#endif
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec3 vColor;
+#ifdef CAR_SHADING
 in vec3 vNormal;
 in vec3 vToEye;
 in float vMat;
 in float vFog;
-uniform float uSheen;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uHorizon;
 uniform vec3 uFogColor;
-out vec4 outColor;
-// Whatever would burn out rolls off softly towards white instead; darker colours are left as they are.
 vec3 ToneMap(vec3 c) {
   vec3 over = max(c - 0.8, 0.0);
   return min(c, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
 }
+#endif
+out vec4 outColor;
 void main() {
-  if (vMat < -0.5) {
-    outColor = vec4(vColor, 1.0);
-    return;
-  }
+#ifdef CAR_SHADING
   vec3 c = vColor;
-  if (uSheen > 0.5 && vMat > 0.5) {
+  if (vMat > 0.5) {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(vToEye);
     vec3 r = reflect(-v, n);
-    float facing = max(dot(n, v), 0.0);
-    float fresnel = pow(1.0 - facing, 4.0);
+    float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
     // What the surface mirrors: the sky above the horizon's bright band, the ground below it.
     vec3 env = r.y > 0.0 ? mix(uHorizon, uSky, sqrt(r.y)) : uGround * (0.5 + 0.5 * (1.0 + r.y));
-    float spec = pow(max(dot(r, -uLightDir), 0.0), 80.0);
+    float toSun = max(dot(r, -uLightDir), 0.0);
+    float spec = pow(toSun, 80.0);
     if (vMat < 1.5) {
-      c += env * (0.05 + 0.45 * fresnel) + uLightColor * (spec * 1.2 + pow(max(dot(r, -uLightDir), 0.0), 8.0) * 0.08);
+      c += env * (0.05 + 0.45 * fresnel) + uLightColor * (spec * 1.2 + pow(toSun, 8.0) * 0.08);
     } else if (vMat < 2.5) {
       c = c * 0.6 + env * (0.22 + 0.6 * fresnel) + uLightColor * spec * 1.5;
     } else if (vMat > 3.5) {
       c = c * 0.35 + env * 0.75 + uLightColor * spec * 1.5;
     }
   }
-  c = mix(c, uFogColor, vFog);
-  outColor = vec4(ToneMap(c), 1.0);
+  outColor = vec4(ToneMap(mix(c, uFogColor, vFog)), 1.0);
+#else
+  outColor = vec4(vColor, 1.0);
+#endif
 }
 )";
 
@@ -133,19 +153,22 @@ constexpr float kMaxWheelSteer = 30.0f;
 }  // namespace
 
 bool SceneRenderer::Init(std::string* error) {
-  program_ = BuildProgram(kVertex, kFragment, error);
-  if (program_ == 0) return false;
-  viewProjLoc_ = glGetUniformLocation(program_, "uViewProj");
-  lightDirLoc_ = glGetUniformLocation(program_, "uLightDir");
-  lightColLoc_ = glGetUniformLocation(program_, "uLightColor");
-  skyLoc_ = glGetUniformLocation(program_, "uSky");
-  groundLoc_ = glGetUniformLocation(program_, "uGround");
-  camPosLoc_ = glGetUniformLocation(program_, "uCamPos");
-  sheenLoc_ = glGetUniformLocation(program_, "uSheen");
-  shadowLoc_ = glGetUniformLocation(program_, "uShadow");
-  horizonLoc_ = glGetUniformLocation(program_, "uHorizon");
-  fogColorLoc_ = glGetUniformLocation(program_, "uFogColor");
-  fogLoc_ = glGetUniformLocation(program_, "uFog");
+  for (int k = 0; k < 2; ++k) {
+    const std::string defines = std::string(kVersion) + (k == 1 ? kCarShading : "");
+    Program& p = programs_[static_cast<size_t>(k)];
+    p.id = BuildProgram((defines + kVertex).c_str(), (defines + kFragment).c_str(), error);
+    if (p.id == 0) return false;
+    p.viewProj = glGetUniformLocation(p.id, "uViewProj");
+    p.lightDir = glGetUniformLocation(p.id, "uLightDir");
+    p.lightCol = glGetUniformLocation(p.id, "uLightColor");
+    p.sky = glGetUniformLocation(p.id, "uSky");
+    p.ground = glGetUniformLocation(p.id, "uGround");
+    p.camPos = glGetUniformLocation(p.id, "uCamPos");
+    p.shadow = glGetUniformLocation(p.id, "uShadow");
+    p.horizon = glGetUniformLocation(p.id, "uHorizon");
+    p.fogColor = glGetUniformLocation(p.id, "uFogColor");
+    p.fog = glGetUniformLocation(p.id, "uFog");
+  }
   glGenBuffers(1, &instanceVbo_);
 
   const std::vector<ShadowVertex> shadow = BuildShadowMesh();
@@ -192,8 +215,11 @@ void SceneRenderer::Shutdown() {
   if (shadowVao_) glDeleteVertexArrays(1, &shadowVao_);
   if (shadowVbo_) glDeleteBuffers(1, &shadowVbo_);
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
-  if (program_) glDeleteProgram(program_);
-  shadowVao_ = shadowVbo_ = instanceVbo_ = program_ = 0;
+  for (Program& p : programs_) {
+    if (p.id) glDeleteProgram(p.id);
+    p.id = 0;
+  }
+  shadowVao_ = shadowVbo_ = instanceVbo_ = 0;
 }
 
 SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
@@ -489,20 +515,23 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
-  glUseProgram(program_);
-  glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, viewProj.m.data());
-  glUniform1f(shadowLoc_, 0.0f);
-  glUniform3f(lightDirLoc_, lightDir.x, lightDir.y, lightDir.z);
-  glUniform3f(camPosLoc_, eye.x, eye.y, eye.z);
-  glUniform3f(lightColLoc_, lightCol.r, lightCol.g, lightCol.b);
-  glUniform3f(skyLoc_, 0.58f, 0.62f, 0.68f);
-  glUniform3f(groundLoc_, 0.30f, 0.28f, 0.26f);
-  // The paint mirrors what is round the car: the sky outside, the room's own colour indoors (its background).
-  glUniform3f(horizonLoc_, std::min(1.0f, bg.r * 0.6f + 0.4f), std::min(1.0f, bg.g * 0.6f + 0.4f),
-              std::min(1.0f, bg.b * 0.6f + 0.4f));
-  glUniform3f(fogColorLoc_, bg.r, bg.g, bg.b);
-  // Only the far streets fade; a room is far smaller than where the fog begins.
-  glUniform2f(fogLoc_, 90.0f, 420.0f);
+  for (const Program& p : programs_) {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, viewProj.m.data());
+    glUniform1f(p.shadow, 0.0f);
+    glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(p.camPos, eye.x, eye.y, eye.z);
+    glUniform3f(p.lightCol, lightCol.r, lightCol.g, lightCol.b);
+    glUniform3f(p.sky, 0.58f, 0.62f, 0.68f);
+    glUniform3f(p.ground, 0.30f, 0.28f, 0.26f);
+    // The paint mirrors what is round the car: the sky outside, the room's own colour indoors (its background).
+    glUniform3f(p.horizon, std::min(1.0f, bg.r * 0.6f + 0.4f), std::min(1.0f, bg.g * 0.6f + 0.4f),
+                std::min(1.0f, bg.b * 0.6f + 0.4f));
+    glUniform3f(p.fogColor, bg.r, bg.g, bg.b);
+    // The far streets fade into the sky; a room is far smaller than where the fog begins.
+    glUniform2f(p.fog, std::max(90.0f, cam->farClip * 0.09f), std::max(420.0f, cam->farClip * 0.42f));
+  }
+  int current = -1;
   int calls = 0;
   for (const auto& [d, b] : draws) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -511,7 +540,10 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glBindVertexArray(b->mesh->vao);
     // The camera's projection is left-handed, which turns the models' counter-clockwise faces over on screen.
     glFrontFace(b->mirrored ? GL_CCW : GL_CW);
-    glUniform1f(sheenLoc_, b->sheen ? 1.0f : 0.0f);
+    if (int want = b->sheen ? 1 : 0; want != current) {
+      glUseProgram(programs_[static_cast<size_t>(want)].id);
+      current = want;
+    }
     glDrawArraysInstanced(GL_TRIANGLES, 0, b->mesh->count, static_cast<GLsizei>(b->sorted.size()));
     ++calls;
     vertices_ += static_cast<long>(b->mesh->count) * static_cast<long>(b->sorted.size());
@@ -520,7 +552,9 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   if (!shadows_.empty()) {
     // After everything solid: the depth test hides a shadow wherever a car or a wall stands in front of it,
     // and with depth writes off the shadows of two cars side by side simply darken their overlap.
-    glUniform1f(shadowLoc_, 1.0f);
+    const Program& plain = programs_[0];
+    glUseProgram(plain.id);
+    glUniform1f(plain.shadow, 1.0f);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
@@ -539,7 +573,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    glUniform1f(shadowLoc_, 0.0f);
+    glUniform1f(plain.shadow, 0.0f);
   }
   glBindVertexArray(0);
   glFrontFace(GL_CCW);

@@ -71,10 +71,14 @@ class SceneRenderer {
   // The drop shadow of one car body, on the road its wheels touch or, for a model on show, under its origin.
   void AddShadow(GameObject& body, const GpuMesh& mesh, const Planes& view);
 
-  GLuint program_ = 0;
+  // The plain program (lit per corner) and the car bodies' (clear coat and reflections per pixel).
+  struct Program {
+    GLuint id = 0;
+    GLint viewProj = -1, lightDir = -1, lightCol = -1, sky = -1, ground = -1, camPos = -1, shadow = -1, horizon = -1,
+          fogColor = -1, fog = -1;
+  };
+  std::array<Program, 2> programs_;
   GLuint instanceVbo_ = 0;
-  GLint viewProjLoc_ = -1, lightDirLoc_ = -1, lightColLoc_ = -1, skyLoc_ = -1, groundLoc_ = -1, camPosLoc_ = -1,
-        sheenLoc_ = -1, horizonLoc_ = -1, fogColorLoc_ = -1, fogLoc_ = -1;
   std::map<std::string, GpuMesh> meshes_;
   // The instances of one mesh, mirrored ones apart, as collected and in drawing order (nearest first).
   struct Batch {
@@ -87,7 +91,6 @@ class SceneRenderer {
   // The shadows: one small mesh, drawn once per frame for all cars; instances carry the ground pose in the
   // matrix and the footprint's half width, half length and strength in the colour.
   GLuint shadowVao_ = 0, shadowVbo_ = 0;
-  GLint shadowLoc_ = -1;
   GLsizei shadowCount_ = 0;
   std::vector<Instance> shadows_;
   long vertices_ = 0;

@@ -67,6 +67,8 @@ void BuildGarageRoomArea(World& w) {
   auto& storeCam = store.AddComponent<Camera>();
   storeCam.depth = 2;
   storeCam.background = {0.1f, 0.1f, 0.12f, 1};
+  // Nothing beyond the room is ever seen from inside it: the city past the walls is left out of the frame.
+  storeCam.farClip = 40;
   // The room's walls, floor and ceiling surround it on every side.
   storeCam.clearBackground = false;
 
