@@ -844,6 +844,58 @@ MeshData Building(int style, int floors, int bays, int deep) {
   return b.data;
 }
 
+// The workshop's floor: a square of side n metres in 1 m tiles of two greys, its top at y = 0.
+MeshData Tiles(int n) {
+  Builder b;
+  const float h = static_cast<float>(n) / 2;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k) {
+      float x0 = -h + static_cast<float>(i), z0 = -h + static_cast<float>(k);
+      Rgb col = (i + k) % 2 == 0 ? Rgb{0.3f, 0.3f, 0.32f} : Rgb{0.22f, 0.22f, 0.24f};
+      b.Quad({x0 + 0.01f, 0, z0 + 0.01f}, {x0 + 0.99f, 0, z0 + 0.01f}, {x0 + 0.99f, 0, z0 + 0.99f},
+             {x0 + 0.01f, 0, z0 + 0.99f}, col, 0, {x0 + 0.5f, -1, z0 + 0.5f});
+    }
+  return b.data;
+}
+
+// A band of yellow and black hazard stripes along x, 0.2 m tall, facing +z.
+MeshData Hazard(float length) {
+  Builder b;
+  const float h = 0.1f, lean = 0.2f, step = 0.3f;
+  b.Quad({-length / 2, -h, 0}, {length / 2, -h, 0}, {length / 2, h, 0}, {-length / 2, h, 0}, {0.9f, 0.72f, 0.1f}, 0,
+         {0, 0, -1});
+  for (float x = -length / 2; x + step + lean <= length / 2; x += 2 * step)
+    b.Quad({x, -h, 0.003f}, {x + step, -h, 0.003f}, {x + step + lean, h, 0.003f}, {x + lean, h, 0.003f},
+           {0.06f, 0.06f, 0.06f}, 0, {0, 0, -1});
+  return b.data;
+}
+
+// A fluorescent strip under the ceiling: a housing and its glowing tube.
+MeshData StripLight() {
+  Builder b;
+  b.Box({-0.9f, -0.06f, -0.12f}, {0.9f, 0.06f, 0.12f}, kPole, 0);
+  b.Box({-0.85f, -0.08f, -0.06f}, {0.85f, -0.06f, 0.06f}, {1.0f, 0.98f, 0.92f}, kMatLamp);
+  return b.data;
+}
+
+// Three tyres lying in a stack.
+MeshData TyreStack() {
+  Builder b;
+  const int seg = 16;
+  for (int t = 0; t < 3; ++t) {
+    float y0 = 0.22f * static_cast<float>(t), y1 = y0 + 0.21f;
+    for (int i = 0; i < seg; ++i) {
+      float a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
+      Vec3 p0{0.32f * std::cos(a0), 0, 0.32f * std::sin(a0)}, p1{0.32f * std::cos(a1), 0, 0.32f * std::sin(a1)};
+      Vec3 q0 = p0 * 0.62f, q1 = p1 * 0.62f;
+      Vec3 lo{0, y0, 0}, hi{0, y1, 0};
+      b.Quad(p0 + lo, p1 + lo, p1 + hi, p0 + hi, kRubber, 0, {0, (y0 + y1) / 2, 0});
+      b.Quad(q0 + hi, q1 + hi, p1 + hi, p0 + hi, {0.1f, 0.1f, 0.11f}, 0, {0, y0, 0});
+    }
+  }
+  return b.data;
+}
+
 }  // namespace
 
 CarSize CarSizeOf(const std::string& key) {
@@ -902,6 +954,10 @@ MeshData BuildMesh(const std::string& name) {
   if (name.rfind("barrier:", 0) == 0) return Barrier(Numbers(name)[0]);
   if (name == "streetlight") return StreetLight();
   if (name == "tree") return Tree();
+  if (name.rfind("tiles:", 0) == 0) return Tiles(std::clamp(static_cast<int>(Numbers(name)[0]), 1, 64));
+  if (name.rfind("hazard:", 0) == 0) return Hazard(Numbers(name)[0]);
+  if (name == "striplight") return StripLight();
+  if (name == "tyrestack") return TyreStack();
   if (name.rfind("building:", 0) == 0 && Numbers(name).size() == 4) {
     std::vector<float> v = Numbers(name);
     auto n = [](float f) { return std::clamp(static_cast<int>(f), 1, 40); };
