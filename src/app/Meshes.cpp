@@ -146,10 +146,30 @@ MeshData Wheel(int style) {
   Builder b;
   const float rt = 0.32f, hw = 0.11f;
   const int seg = 14;
-  b.Tube(-hw, hw, rt, seg, kRubber, 0);
-  size_t tyreEnd = b.data.vertices.size();
   float face = hw + 0.005f;
   float rr = 0.21f;
+  // The tyre turned from its section: sidewalls bulging out from the rim, rounded shoulders, the tread.
+  {
+    const std::array<std::pair<float, float>, 7> section{{{-hw + 0.01f, rr},
+                                                          {-hw, rr + 0.05f},
+                                                          {-hw + 0.01f, rt - 0.035f},
+                                                          {-hw + 0.04f, rt},
+                                                          {hw - 0.04f, rt},
+                                                          {hw - 0.01f, rt - 0.035f},
+                                                          {hw, rr + 0.05f}}};
+    const int ring = 20;
+    for (size_t k = 0; k + 1 < section.size() + 1; ++k) {
+      auto [x0, r0] = section[k];
+      auto [x1, r1] = k + 1 < section.size() ? section[k + 1] : std::pair{hw - 0.01f, rr};
+      Rgb col = (k == 3) ? Rgb{0.06f, 0.06f, 0.065f} : kRubber;
+      for (int i = 0; i < ring; ++i) {
+        float a0 = 2 * kPi * i / ring, a1 = 2 * kPi * (i + 1) / ring;
+        auto at = [](float x, float r, float a) { return Vec3{x, r * std::sin(a), r * std::cos(a)}; };
+        b.Quad(at(x0, r0, a0), at(x1, r1, a0), at(x1, r1, a1), at(x0, r0, a1), col, 0, {0, 0, 0});
+      }
+    }
+  }
+  size_t tyreEnd = b.data.vertices.size();
   switch (style % 4) {
     case 0: {  // pressed steel: a flat grey disc with four holes and a small cap
       b.Annulus(face, 0.0f, rr, seg, {0.45f, 0.46f, 0.48f}, 0, 0);

@@ -12,6 +12,7 @@
 #include "physics/VehicleController.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
+#include "scene/garage/GarageScene.h"
 #include "scene/race/CityLayout.h"
 
 namespace g22 {
@@ -139,7 +140,9 @@ GameObject& BuildOpponent(World& w, const std::string& name, const std::string& 
   mesh.mesh = "car:" + model;
   mesh.materials = {&w.GetMaterial("OponentPaint")};
   GameObject& wheels = w.CreateObject("Wheels", &car);
-  const Vec3 corners[4] = {{-0.78f, 0.33f, 1.4f}, {0.78f, 0.33f, 1.4f}, {-0.78f, 0.33f, -1.4f}, {0.78f, 0.33f, -1.4f}};
+  const Vec3 spot = WheelSpotOf(model);
+  const Vec3 corners[4] = {
+      {-spot.x, spot.y, spot.z}, {spot.x, spot.y, spot.z}, {-spot.x, spot.y, -spot.z}, {spot.x, spot.y, -spot.z}};
   const char* const names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (int i = 0; i < 4; ++i) {
     GameObject& wheel = w.CreateObject(names[i], &wheels);
