@@ -237,17 +237,18 @@ constexpr Rgb kGrille{0.06f, 0.06f, 0.07f};
 constexpr Rgb kIndicator{1.0f, 0.55f, 0.1f};
 
 enum : unsigned {
-  kRoundLamps = 1,     // round headlamps
-  kTwinLamps = 2,      // two round lamps a side
-  kChromeBumpers = 4,  // the old cars' bright bumpers
-  kStripes = 8,        // twin stripes over bonnet, roof and deck
-  kScoop = 16,         // a bulge on the bonnet
-  kSpoiler = 32,       // a lip on the tail
-  kLadder = 64,        // a ladder on roof bars
-  kBed = 128,          // an open load bed behind the cab
-  kBus = 256,          // the bus: two-tone with a V on its flat front, split windscreen
-  kBeetle = 512,       // separate round fenders, running boards and lamps on the wings
-  kBigTail = 1024,     // tall tail lamp clusters up the rear pillars
+  kRoundLamps = 1,      // round headlamps
+  kTwinLamps = 2,       // two round lamps a side
+  kChromeBumpers = 4,   // the old cars' bright bumpers
+  kStripes = 8,         // twin stripes over bonnet, roof and deck
+  kScoop = 16,          // a bulge on the bonnet
+  kSpoiler = 32,        // a lip on the tail
+  kLadder = 64,         // a ladder on roof bars
+  kBed = 128,           // an open load bed behind the cab
+  kBus = 256,           // the bus: two-tone with a V on its flat front, split windscreen
+  kBeetle = 512,        // separate round fenders, running boards and lamps on the wings
+  kBigTail = 1024,      // tall tail lamp clusters up the rear pillars
+  kBodyBumpers = 2048,  // the late models' bumpers, moulded in the body colour
 };
 
 // One model's shape. The side profile is given as heights at a few stations along the length (z as fractions of the
@@ -277,21 +278,21 @@ const std::vector<CarShape>& Shapes() {
       {"saveiro",   4.50f, 1.70f, 0.33f, 0.72f, 0.80f, 0.98f, 0.36f, 0.08f, -0.18f, -0.24f, 1.50f, 0.98f, 0.96f, 0.40f, 0.15f, 0.14f, 0.2f, 1, kBed},
       {"gol",       3.80f, 1.60f, 0.31f, 0.74f, 0.80f, 0.94f, 0.40f, 0.10f, -0.62f, -0.93f, 1.40f, 0.96f, 0.92f, 0.25f, 0.15f, 0.13f, 0.0f, 2, 0},
       {"uno",       3.69f, 1.55f, 0.31f, 0.74f, 0.80f, 0.94f, 0.46f, 0.20f, -0.90f, -0.97f, 1.44f, 0.98f, 0.94f, 0.25f, 0.10f, 0.12f, 0.0f, 2, 0},
-      {"celta",     3.74f, 1.62f, 0.31f, 0.72f, 0.80f, 0.96f, 0.40f, 0.02f, -0.70f, -0.93f, 1.43f, 1.00f, 0.94f, 0.45f, 0.25f, 0.15f, 0.4f, 2, 0},
-      {"golf",      4.20f, 1.78f, 0.32f, 0.74f, 0.82f, 0.98f, 0.40f, 0.05f, -0.68f, -0.92f, 1.45f, 1.02f, 0.98f, 0.45f, 0.25f, 0.15f, 0.3f, 3, 0},
-      {"punto",     4.06f, 1.69f, 0.33f, 0.72f, 0.82f, 1.00f, 0.46f, 0.00f, -0.72f, -0.93f, 1.49f, 1.05f, 1.00f, 0.60f, 0.30f, 0.16f, 0.5f, 3, kBigTail},
-      {"fiesta",    3.92f, 1.70f, 0.32f, 0.70f, 0.80f, 0.98f, 0.42f, 0.00f, -0.68f, -0.93f, 1.47f, 1.04f, 0.98f, 0.55f, 0.30f, 0.16f, 0.5f, 3, kBigTail},
-      {"golg5",     3.90f, 1.73f, 0.32f, 0.72f, 0.82f, 1.00f, 0.40f, 0.02f, -0.66f, -0.92f, 1.48f, 1.04f, 1.00f, 0.50f, 0.25f, 0.15f, 0.4f, 3, 0},
+      {"celta",     3.74f, 1.62f, 0.31f, 0.72f, 0.80f, 0.96f, 0.40f, 0.02f, -0.70f, -0.93f, 1.43f, 1.00f, 0.94f, 0.45f, 0.25f, 0.15f, 0.4f, 2, kBodyBumpers},
+      {"golf",      4.20f, 1.78f, 0.32f, 0.74f, 0.82f, 0.98f, 0.40f, 0.05f, -0.68f, -0.92f, 1.45f, 1.02f, 0.98f, 0.45f, 0.25f, 0.15f, 0.3f, 3, kBodyBumpers},
+      {"punto",     4.06f, 1.69f, 0.33f, 0.72f, 0.82f, 1.00f, 0.46f, 0.00f, -0.72f, -0.93f, 1.49f, 1.05f, 1.00f, 0.60f, 0.30f, 0.16f, 0.5f, 3, kBigTail | kBodyBumpers},
+      {"fiesta",    3.92f, 1.70f, 0.32f, 0.70f, 0.80f, 0.98f, 0.42f, 0.00f, -0.68f, -0.93f, 1.47f, 1.04f, 0.98f, 0.55f, 0.30f, 0.16f, 0.5f, 3, kBigTail | kBodyBumpers},
+      {"golg5",     3.90f, 1.73f, 0.32f, 0.72f, 0.82f, 1.00f, 0.40f, 0.02f, -0.66f, -0.92f, 1.48f, 1.04f, 1.00f, 0.50f, 0.25f, 0.15f, 0.4f, 3, kBodyBumpers},
       {"opala",     4.75f, 1.76f, 0.30f, 0.72f, 0.78f, 0.90f, 0.28f, 0.02f, -0.36f, -0.58f, 1.38f, 0.90f, 0.86f, 0.15f, 0.15f, 0.14f, 0.1f, 3, kChromeBumpers | kRoundLamps | kTwinLamps},
       {"santana",   4.55f, 1.70f, 0.32f, 0.76f, 0.80f, 0.94f, 0.30f, 0.04f, -0.40f, -0.60f, 1.40f, 0.96f, 0.94f, 0.15f, 0.12f, 0.13f, 0.0f, 3, 0},
-      {"voyage",    4.22f, 1.66f, 0.32f, 0.72f, 0.82f, 0.98f, 0.34f, 0.00f, -0.42f, -0.62f, 1.46f, 1.04f, 1.00f, 0.45f, 0.25f, 0.15f, 0.4f, 3, 0},
+      {"voyage",    4.22f, 1.66f, 0.32f, 0.72f, 0.82f, 0.98f, 0.34f, 0.00f, -0.42f, -0.62f, 1.46f, 1.04f, 1.00f, 0.45f, 0.25f, 0.15f, 0.4f, 3, kBodyBumpers},
       {"passat",    4.20f, 1.63f, 0.30f, 0.70f, 0.76f, 0.90f, 0.34f, 0.08f, -0.30f, -0.84f, 1.36f, 0.92f, 0.90f, 0.15f, 0.15f, 0.14f, 0.1f, 2, kChromeBumpers | kRoundLamps | kTwinLamps},
       {"chevette",  4.20f, 1.57f, 0.30f, 0.68f, 0.74f, 0.88f, 0.28f, 0.04f, -0.38f, -0.58f, 1.33f, 0.90f, 0.86f, 0.20f, 0.15f, 0.13f, 0.1f, 2, kChromeBumpers},
       {"escort",    4.05f, 1.64f, 0.31f, 0.70f, 0.78f, 0.92f, 0.36f, 0.04f, -0.55f, -0.92f, 1.40f, 0.98f, 0.94f, 0.30f, 0.20f, 0.14f, 0.2f, 2, 0},
-      {"astra",     4.11f, 1.71f, 0.32f, 0.70f, 0.80f, 0.98f, 0.40f, -0.02f, -0.62f, -0.92f, 1.43f, 1.02f, 0.98f, 0.60f, 0.30f, 0.16f, 0.5f, 3, 0},
-      {"civic",     4.50f, 1.75f, 0.30f, 0.68f, 0.78f, 0.96f, 0.40f, 0.00f, -0.38f, -0.66f, 1.43f, 1.00f, 0.98f, 0.60f, 0.30f, 0.16f, 0.4f, 3, kSpoiler},
+      {"astra",     4.11f, 1.71f, 0.32f, 0.70f, 0.80f, 0.98f, 0.40f, -0.02f, -0.62f, -0.92f, 1.43f, 1.02f, 0.98f, 0.60f, 0.30f, 0.16f, 0.5f, 3, kBodyBumpers},
+      {"civic",     4.50f, 1.75f, 0.30f, 0.68f, 0.78f, 0.96f, 0.40f, 0.00f, -0.38f, -0.66f, 1.43f, 1.00f, 0.98f, 0.60f, 0.30f, 0.16f, 0.4f, 3, kSpoiler | kBodyBumpers},
       {"brasilia",  4.00f, 1.60f, 0.31f, 0.72f, 0.80f, 0.90f, 0.42f, 0.18f, -0.86f, -0.94f, 1.45f, 0.94f, 0.90f, 0.15f, 0.10f, 0.10f, 0.1f, 2, kChromeBumpers | kRoundLamps | kTwinLamps},
-      {"camaro",    4.80f, 1.90f, 0.30f, 0.70f, 0.80f, 0.98f, 0.10f, -0.14f, -0.42f, -0.62f, 1.36f, 1.00f, 0.98f, 0.40f, 0.20f, 0.16f, 0.3f, 1, kStripes | kScoop | kSpoiler},
+      {"camaro",    4.80f, 1.90f, 0.30f, 0.70f, 0.80f, 0.98f, 0.10f, -0.14f, -0.42f, -0.62f, 1.36f, 1.00f, 0.98f, 0.40f, 0.20f, 0.16f, 0.3f, 1, kStripes | kScoop | kSpoiler | kBodyBumpers},
       {"maverick",  4.70f, 1.80f, 0.28f, 0.70f, 0.74f, 0.86f, 0.22f, 0.00f, -0.22f, -0.72f, 1.34f, 0.88f, 0.86f, 0.15f, 0.15f, 0.14f, 0.1f, 1, kChromeBumpers | kRoundLamps | kStripes},
       {"unoescada", 3.69f, 1.55f, 0.31f, 0.74f, 0.80f, 0.94f, 0.46f, 0.20f, -0.90f, -0.97f, 1.44f, 0.98f, 0.94f, 0.25f, 0.10f, 0.12f, 0.0f, 2, kLadder},
   };
@@ -547,8 +548,8 @@ MeshData Car(const CarShape& s) {
   const Vec3 front = body.rows.front()[0], rear = body.rows.back()[0];
   const float fw = halfWidth(hl), rw = halfWidth(-hl);
   const float fTop = top.front(), rTop = top.back();
-  const Rgb bumper = (s.flags & kChromeBumpers) ? kChrome : kTrim;
-  const float bumperMat = (s.flags & kChromeBumpers) ? kMatMetal : 0;
+  const Rgb bumper = (s.flags & kChromeBumpers) ? kChrome : (s.flags & kBodyBumpers) ? kPaint : kTrim;
+  const float bumperMat = (s.flags & kChromeBumpers) ? kMatMetal : (s.flags & kBodyBumpers) ? 1.0f : 0.0f;
   const float fb = front.y, rb = rear.y;
 
   if (beetle) {
@@ -916,6 +917,18 @@ MeshData TyreStack() {
   return b.data;
 }
 
+// A lamp's lens in unit space: a shallow dome facing +z that glows in the renderer's colour (material 5).
+MeshData Lamp() {
+  Builder b;
+  const int seg = 12;
+  for (int i = 0; i < seg; ++i) {
+    float a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
+    Vec3 p0{0.5f * std::cos(a0), 0.5f * std::sin(a0), 0}, p1{0.5f * std::cos(a1), 0.5f * std::sin(a1), 0};
+    b.Tri(p0, p1, {0, 0, 0.5f}, kPaint, 5, {0, 0, -0.5f});
+  }
+  return b.data;
+}
+
 }  // namespace
 
 CarSize CarSizeOf(const std::string& key) {
@@ -974,6 +987,7 @@ MeshData BuildMesh(const std::string& name) {
   if (name.rfind("barrier:", 0) == 0) return Barrier(Numbers(name)[0]);
   if (name == "streetlight") return StreetLight();
   if (name == "tree") return Tree();
+  if (name == "lamp") return Lamp();
   if (name.rfind("tiles:", 0) == 0) return Tiles(std::clamp(static_cast<int>(Numbers(name)[0]), 1, 64));
   if (name.rfind("hazard:", 0) == 0) return Hazard(Numbers(name)[0]);
   if (name == "striplight") return StripLight();

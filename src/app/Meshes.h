@@ -9,7 +9,8 @@
 namespace g22::app {
 
 // One corner of a triangle. `paint` is its material: 0 keeps `color`, 1 takes the renderer's colour (the body
-// paint, with a clear coat on a car), 2 glass, 3 a lamp that lights itself, 4 polished metal.
+// paint, with a clear coat on a car), 2 glass, 3 a lamp that lights itself, 4 polished metal, 5 a lamp that glows in
+// the renderer's colour.
 struct MeshVertex {
   float px, py, pz;
   float nx, ny, nz;

@@ -70,12 +70,12 @@ void main() {
   vec4 wp = iModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * wp;
   vec3 n = normalize(mat3(iModel) * aNormal);
-  float painted = (aPaint > 0.5 && aPaint < 1.5) ? 1.0 : 0.0;
+  float painted = ((aPaint > 0.5 && aPaint < 1.5) || aPaint > 4.5) ? 1.0 : 0.0;
   vec3 base = mix(aColor, iColor.rgb, painted);
   vec3 toEye = uCamPos - wp.xyz;
   float fog = clamp((length(toEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) * 0.8;
   // Flames and lamps light themselves (a flame's instance says so with an alpha above one).
-  bool glows = iColor.a > 1.5 || (aPaint > 2.5 && aPaint < 3.5);
+  bool glows = iColor.a > 1.5 || (aPaint > 2.5 && aPaint < 3.5) || aPaint > 4.5;
   vec3 lit = base;
   if (!glows) {
     // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
@@ -493,6 +493,17 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     // spread around the view, go after the car and the platform standing in front of them.
     b.order.push_back({(pos - eye).Length() + radius, static_cast<uint32_t>(b.list.size())});
     b.list.push_back(inst);
+  }
+
+  // Outdoors the shadows fall away from the sun: each is moved as far as the sun throws a car's middle, about
+  // 0.6 m up. A room (whose camera draws no sky) is lit from its ceiling, straight down.
+  if (lightDir.y < -0.2f && cam->clearBackground) {
+    Vec3 away{lightDir.x, 0, lightDir.z};
+    away = away * std::min(0.6f / -lightDir.y, 1.5f);
+    for (Instance& s : shadows_) {
+      s.model[12] += away.x;
+      s.model[14] += away.z;
+    }
   }
 
   // Near things first: the depth test then drops most hidden pixels before they are shaded and written.

@@ -123,7 +123,7 @@ TEST(Meshes, EveryCarAndWheelHasItsOwnModel) {
       maxY = std::max(maxY, v.py);
       maxZ = std::max(maxZ, v.pz);
       maxX = std::max(maxX, v.px);
-      painted = painted || v.paint > 0.5f;
+      painted = painted || v.paint == 1.0f;
     }
     EXPECT_TRUE(painted) << key << " has no painted body";
     EXPECT_GT(maxZ, 1.5f) << key;
