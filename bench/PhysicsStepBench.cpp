@@ -129,10 +129,10 @@ int main() {
   int n = 0;
   for (const char* spot : {"pos01", "pos02"}) {
     g22::GameObject* at = w.FindAny(spot);
-    g22::proving::CarSpec spec;
-    spec.name = "benchCar" + std::to_string(n++);
-    spec.position = at ? at->WorldPosition() : g22::Vec3{0, 0, n * 6.0f};
-    g22::GameObject& car = g22::proving::BuildCar(w, spec);
+    g22::proving::CarDefinition definition;
+    definition.name = "benchCar" + std::to_string(n++);
+    definition.position = at ? at->WorldPosition() : g22::Vec3{0, 0, n * 6.0f};
+    g22::GameObject& car = g22::proving::BuildCar(w, definition);
     if (at) car.SetWorldRotation(at->WorldRotation());
     cars.push_back(car.GetComponent<g22::VehicleController>());
     g22::Vec3 p = car.WorldPosition();
@@ -140,8 +140,8 @@ int main() {
     poses.emplace_back(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
   }
   for (auto* c : cars) {
-    c->throttleInput = 0.5f;
-    c->steerInput = 0.05f;
+    c->input.throttle = 0.5f;
+    c->input.steer = 0.05f;
   }
   physics->Step(g22::World::kFixedStep);
 

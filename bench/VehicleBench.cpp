@@ -31,15 +31,15 @@ Result Measure(const Run& run) {
   world.SetSceneBuilder([&](g22::World& w) {
     g22::PhysicsWorld::Install(w);
     g22::proving::BuildStraight(w, 12000.0f);
-    g22::proving::CarSpec spec;
-    spec.maxSpeed = run.maxSpeed;
-    spec.torque = run.torque;
-    g22::proving::BuildCar(w, spec);
+    g22::proving::CarDefinition definition;
+    definition.maxSpeed = run.maxSpeed;
+    definition.torque = run.torque;
+    g22::proving::BuildCar(w, definition);
   });
   world.LoadScene();
   auto* car = world.FindComponent<g22::VehicleController>();
   for (int i = 0; i < 50; ++i) world.Tick(g22::World::kFixedStep);  // settle on the springs
-  car->throttleInput = 1.0f;
+  car->input.throttle = 1.0f;
   Result r;
   double t = 0, lastRise = 0;
   for (int i = 0; i < 150 * 50; ++i) {

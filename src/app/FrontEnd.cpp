@@ -63,18 +63,20 @@ int MouseIndex(Uint8 b) {
   return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1;
 }
 
-void InvokeController(World& world, const char* op) {
-  if (auto* gc = world.GetInstanceByName("GameController")) gc->Invoke(op);
-}
-
 }  // namespace
 
-void DefineFrontEndSettings(Settings& s) {
-  s.Define("r_width", Settings::Type::Int, "1280", "window width in pixels", 320, 16384);
-  s.Define("r_height", Settings::Type::Int, "720", "window height in pixels", 240, 16384);
-  s.Define("r_fullscreen", Settings::Type::Bool, "0", "fill the desktop instead of a window");
-  s.Define("r_vsync", Settings::Type::Bool, "1", "wait for the display's refresh before showing a frame");
+WindowSettings DefineFrontEndSettings(Settings& s) {
+  WindowSettings w;
+  w.width = s.Define("r_width", 1280, "window width in pixels", 320, 16384);
+  w.height = s.Define("r_height", 720, "window height in pixels", 240, 16384);
+  w.fullscreen = s.Define("r_fullscreen", false, "fill the desktop instead of a window");
+  w.vsync = s.Define("r_vsync", true, "wait for the display's refresh before showing a frame");
+  w.frameStats = s.Define("r_frameStats", Settings::Environment("G22_FRAME_STATS").has_value(),
+                          "print frame times to stderr (on by default when G22_FRAME_STATS is set)");
+  return w;
 }
+
+FrontEnd::FrontEnd(Session& session) : window(DefineFrontEndSettings(session.GetSettings())), session_(session) {}
 
 FrontEnd::~FrontEnd() { Shutdown(); }
 
@@ -84,9 +86,9 @@ bool OpenVideo(std::string* error) {
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  std::optional<std::string> asked = Settings::Environment("SDL_VIDEODRIVER");
   if (driver != nullptr && (std::string(driver) == "offscreen" || std::string(driver) == "dummy") &&
-      (asked == nullptr || std::string(asked) != driver)) {
+      (!asked || *asked != driver)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     *error = "no display to open a window on (set DISPLAY, or run with --headless)";
     return false;
@@ -107,11 +109,10 @@ bool FrontEnd::Init(std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  Settings& st = session_.GetSettings();
-  width_ = st.GetInt("r_width");
-  height_ = st.GetInt("r_height");
+  width_ = window.width.Get();
+  height_ = window.height.Get();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
-  if (st.GetBool("r_fullscreen")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (window.fullscreen.Get()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Garagem 22", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -131,15 +132,15 @@ bool FrontEnd::Init(std::string* error) {
   }
   while (glGetError() != GL_NO_ERROR) {
   }
-  SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
-  settingsVersion_ = st.Version();
+  SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
+  settingsVersion_ = session_.GetSettings().Version();
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
-  LayOutDriveControls();
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
-  audio_.Init();
+  if (!ui_.Warning().empty()) session_.GetLog().Write(ui_.Warning());
+  if (std::string why; !audio_.Init(&why)) session_.GetLog().Write(why);
   // Game controllers are optional: without the subsystem the keyboard and mouse still drive.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-    std::fprintf(stderr, "no game controllers: %s\n", SDL_GetError());
+    session_.GetLog().Write(std::string("no game controllers: ") + SDL_GetError());
   // `framestats reset` starts the frame statistics over, so a benchmark can time one part of a session.
   session_.GetConsole().AddCommand("framestats", 1, 1, [this](Console&, const std::vector<Token>& args) {
     Console::Result r;
@@ -197,17 +198,16 @@ void FrontEnd::ApplyWindowSettings() {
   Settings& st = session_.GetSettings();
   if (st.Version() == settingsVersion_) return;
   settingsVersion_ = st.Version();
-  SDL_SetWindowFullscreen(window_, st.GetBool("r_fullscreen") ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (!st.GetBool("r_fullscreen")) SDL_SetWindowSize(window_, st.GetInt("r_width"), st.GetInt("r_height"));
-  SDL_GL_SetSwapInterval(st.GetBool("r_vsync") ? 1 : 0);
+  SDL_SetWindowFullscreen(window_, window.fullscreen.Get() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!window.fullscreen.Get()) SDL_SetWindowSize(window_, window.width.Get(), window.height.Get());
+  SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
-  held_.clear();
-  LayOutDriveControls();
+  padsWidth_ = padsHeight_ = -1;  // laid out again for the new size
 }
 
 void FrontEnd::OnClose() {
-  // Closing the window is leaving the game: the controller saves the wallet on its way out.
-  InvokeController(session_.CurrentWorld(), "ExitGame");
+  // Closing the window is leaving the game: it saves the wallet on its way out.
+  session_.CurrentWorld().GetInput().TriggerAction("Quit");
   closeRequested_ = true;
 }
 
@@ -221,8 +221,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         SDL_GL_GetDrawableSize(window_, &width_, &height_);
-        held_.clear();
-        LayOutDriveControls();
+        padsWidth_ = padsHeight_ = -1;
       }
       return;
     case SDL_KEYDOWN:
@@ -237,8 +236,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       // F11, or Alt+Enter, switches between the window and the whole screen (the r_fullscreen setting).
       if (down && !e.key.repeat &&
           (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) != 0))) {
-        Settings& st = session_.GetSettings();
-        st.Set("r_fullscreen", st.GetBool("r_fullscreen") ? "0" : "1");
+        session_.GetSettings().Set("r_fullscreen", window.fullscreen.Get() ? "0" : "1");
         return;
       }
       if (down && !e.key.repeat && k == SDLK_F12) {
@@ -285,7 +283,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (!driveInput || e.key.repeat) return;
       std::string name = KeyName(k);
       in.SetKey(name, down);
-      if (down && k == SDLK_ESCAPE) InvokeController(world, "PauseGame");
+      if (down && k == SDLK_ESCAPE) in.TriggerAction("Pause");
       return;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -314,7 +312,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
           break;  // nitrous
         case SDL_CONTROLLER_BUTTON_START:
           in.SetKey("escape", down);
-          if (down) InvokeController(world, "PauseGame");
+          if (down) in.TriggerAction("Pause");
           break;
         default:
           break;
@@ -366,55 +364,32 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
   }
 }
 
-FrontEnd::DriveControl* FrontEnd::ControlAt(Vec3 p) {
-  if (!DriveControlsShown()) return nullptr;
-  for (DriveControl& c : controls_)
-    if (p.x >= c.x0 && p.x <= c.x1 && p.y >= c.y0 && p.y <= c.y1) return &c;
-  return nullptr;
-}
-
-bool FrontEnd::DriveControlsShown() {
+TouchPads* FrontEnd::Pads() {
   World& world = session_.CurrentWorld();
-  if (controlsWorld_ != &world) {
-    controlsWorld_ = &world;
-    uiControllers_ = ObjectRef();
-    if (GameObject* o = world.FindAny("uIControllers")) uiControllers_ = o->Ref();
+  if (padsWorld_ != world.Id()) {
+    padsWorld_ = world.Id();
+    pads_ = world.FindComponent<TouchPads>(false);
+    padsWidth_ = padsHeight_ = -1;
   }
-  GameObject* o = uiControllers_.Get();
-  return o != nullptr && o->ActiveInHierarchy();
-}
-
-void FrontEnd::LayOutDriveControls() {
-  // Thumb-sized pads in the bottom corners, as on a phone: steering on the left, pedals on the right.
-  float u = std::max(64.0f, static_cast<float>(std::min(width_, height_)) * 0.16f), m = u * 0.3f;
-  float w = static_cast<float>(width_);
-  controls_ = {{"<", "Horizontal", -1, m, m, m + u, m + u},
-               {">", "Horizontal", 1, 2 * m + u, m, 2 * m + 2 * u, m + u},
-               {"FREIO", "Vertical", -1, w - 2 * m - 2 * u, m, w - 2 * m - u, m + u},
-               {"ACELERAR", "Vertical", 1, w - m - u, m, w - m, m + u}};
+  TouchPads* pads = pads_.Get();
+  if (pads != nullptr && (padsWidth_ != width_ || padsHeight_ != height_)) {
+    pads->LayOut(width_, height_);
+    padsWidth_ = width_;
+    padsHeight_ = height_;
+  }
+  return pads;
 }
 
 void FrontEnd::PointerMoved(int64_t id, Vec3 p) {
-  auto held = held_.find(id);
-  if (held != held_.end()) {
-    // A thumb sliding from one pad to the next moves the hold with it.
-    held->second = ControlAt(p);
-    return;
-  }
+  if (TouchPads* pads = Pads(); pads != nullptr && pads->PointerMoved(id, p)) return;
   if (id == kMousePointer || id == primaryFinger_) session_.CurrentWorld().GetInput().SetPointer(p);
 }
 
 void FrontEnd::PointerButton(int64_t id, Vec3 p, bool down) {
   World& world = session_.CurrentWorld();
   Input& in = world.GetInput();
-  if (down) {
-    if (DriveControl* c = ControlAt(p)) {
-      held_[id] = c;
-      return;
-    }
-  } else if (held_.erase(id) > 0) {
-    return;
-  }
+  TouchPads* pads = Pads();
+  if (pads != nullptr && (down ? pads->PointerDown(id, p) : pads->PointerUp(id))) return;
   // Everything else acts as the mouse: one finger at a time presses buttons and drags the picker.
   if (id != kMousePointer) {
     if (down && primaryFinger_ != kNoFinger) return;
@@ -441,14 +416,15 @@ void FrontEnd::PointerButton(int64_t id, Vec3 p, bool down) {
 }
 
 void FrontEnd::DrawDriveControls() {
-  if (!DriveControlsShown()) return;
-  for (const DriveControl& c : controls_) {
-    bool down = false;
-    for (const auto& [id, h] : held_) down = down || h == &c;
+  TouchPads* pads = Pads();
+  if (pads == nullptr || !pads->Shown()) return;
+  for (size_t i = 0; i < pads->pads.size(); ++i) {
+    const TouchPads::Pad& c = pads->pads[i];
+    bool down = pads->IsHeld(i);
     ui_.DrawOverlayRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, {0.1f, 0.12f, 0.18f, down ? 0.75f : 0.4f}, width_,
                         height_);
-    float px = (c.y1 - c.y0) * (std::string(c.label).size() > 2 ? 0.16f : 0.45f);
-    float tw = px * 0.6f * static_cast<float>(std::string(c.label).size());
+    float px = (c.y1 - c.y0) * (c.label.size() > 2 ? 0.16f : 0.45f);
+    float tw = px * 0.6f * static_cast<float>(c.label.size());
     ui_.DrawOverlayText(c.label, (c.x0 + c.x1 - tw) * 0.5f, (c.y0 + c.y1) * 0.5f - px * 0.5f, px,
                         {1, 1, 1, down ? 1.0f : 0.8f}, width_, height_);
   }
@@ -466,17 +442,16 @@ void FrontEnd::ReadGamepad(Input& in) {
     v = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
   }
   // The on-screen pads add to the stick while they are held.
-  if (!DriveControlsShown()) held_.clear();
-  for (const auto& [id, c] : held_) {
-    if (c == nullptr) continue;
-    (std::string(c->axis) == "Horizontal" ? h : v) += c->value;
-  }
-  if (pad_ != nullptr || !held_.empty() || axesFromFrontEnd_) {
+  TouchPads* pads = Pads();
+  if (pads != nullptr && !pads->Shown()) pads->ReleaseAll();
+  bool held = pads != nullptr && pads->AnyHeld();
+  if (held) pads->AddAxes(h, v);
+  if (pad_ != nullptr || held || axesFromFrontEnd_) {
     in.SetAxis("Horizontal", std::clamp(h, -1.0f, 1.0f));
     in.SetAxis("Vertical", std::clamp(v, -1.0f, 1.0f));
   }
   // Once nothing of ours holds them, the axes go back to rest once and are left to others.
-  axesFromFrontEnd_ = pad_ != nullptr || !held_.empty();
+  axesFromFrontEnd_ = pad_ != nullptr || held;
 }
 
 void FrontEnd::PumpEvents(bool driveInput) {
@@ -522,7 +497,7 @@ void FrontEnd::Render() {
   times_.drawCalls += ui_.DrawCalls() - uiBefore;
   DrawDriveControls();
   DrawConsole();
-  audio_.Mix(world);
+  audio_.Publish(world);
 }
 
 void FrontEnd::Present() {
@@ -531,7 +506,7 @@ void FrontEnd::Present() {
     times_.startToFirstFrameMs =
         1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - processStart_) / SDL_GetPerformanceFrequency();
     // Said at once, so a benchmark watching the output can time the first frame from outside.
-    if (std::getenv("G22_FRAME_STATS") != nullptr) {
+    if (window.frameStats.Get()) {
       std::fprintf(stderr, "first frame on screen %.1f ms after start\n", times_.startToFirstFrameMs);
       std::fflush(stderr);
     }
@@ -595,7 +570,7 @@ int FrontEnd::Run() {
     if (!Frame(dt)) break;
     int fps = session_.CurrentWorld().TargetFrameRate();
     if (fps <= 0) fps = 60;
-    if (!session_.GetSettings().GetBool("r_vsync") || SDL_GL_GetSwapInterval() == 0) {
+    if (!window.vsync.Get() || SDL_GL_GetSwapInterval() == 0) {
       auto next = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
       std::this_thread::sleep_until(next);
     }

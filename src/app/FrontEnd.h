@@ -12,12 +12,12 @@
 #include "app/AudioOut.h"
 #include "app/SceneRenderer.h"
 #include "app/UiRenderer.h"
+#include "engine/Settings.h"
 #include "engine/Ui.h"
 
 namespace g22 {
 class Session;
 class Input;
-class Settings;
 class World;
 }  // namespace g22
 
@@ -27,8 +27,13 @@ namespace g22::app {
 // asked for by name in SDL_VIDEODRIVER).
 bool OpenVideo(std::string* error);
 
-// The window's console variables: r_width, r_height, r_fullscreen, r_vsync.
-void DefineFrontEndSettings(Settings& settings);
+// The window's console variables.
+struct WindowSettings {
+  Setting<int> width, height;
+  Setting<bool> fullscreen, vsync, frameStats;
+};
+// Defines them (once; a second call gives the same handles).
+WindowSettings DefineFrontEndSettings(Settings& settings);
 
 struct FrameTimes {
   double startToFirstFrameMs = -1;
@@ -42,7 +47,7 @@ struct FrameTimes {
 
 class FrontEnd {
  public:
-  explicit FrontEnd(Session& session) : session_(session) {}
+  explicit FrontEnd(Session& session);
   ~FrontEnd();
   // Opens the window; false with a message when there is no display or no GL 3.3.
   bool Init(std::string* error);
@@ -63,6 +68,7 @@ class FrontEnd {
   bool Screenshot(const std::string& path, std::string* error);
   bool CloseRequested() const { return closeRequested_; }
   const FrameTimes& Times() const { return times_; }
+  const WindowSettings window;
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
 
  private:
@@ -91,24 +97,15 @@ class FrontEnd {
   double lastWall_ = -1, lastCpu_ = -1;
   void CountFrame();
   bool sdlVideo_ = false;
-  // The on-screen driving pads (the street's uIControllers): held by the mouse or by any number of fingers.
-  struct DriveControl {
-    const char* label;
-    const char* axis;
-    float value;
-    float x0, y0, x1, y1;  // pixels, origin bottom-left
-  };
   static constexpr int64_t kMousePointer = -1;
   static constexpr int64_t kNoFinger = -2;
-  std::vector<DriveControl> controls_;
-  std::map<int64_t, DriveControl*> held_;  // pointer (finger id, or the mouse) to the pad under it, if any
-  int64_t primaryFinger_ = kNoFinger;      // the finger that acts as the mouse
+  int64_t primaryFinger_ = kNoFinger;  // the finger that acts as the mouse
   bool axesFromFrontEnd_ = false;
-  const World* controlsWorld_ = nullptr;
-  ObjectRef uiControllers_;
-  void LayOutDriveControls();
-  bool DriveControlsShown();
-  DriveControl* ControlAt(Vec3 p);
+  // The world's on-screen driving pads (its UI model), laid out for the window's size.
+  WorldId padsWorld_;
+  Ref<TouchPads> pads_;
+  int padsWidth_ = -1, padsHeight_ = -1;
+  TouchPads* Pads();
   // A mouse position in window points as a pixel of the drawing (origin bottom-left).
   Vec3 MousePixel(int x, int y) const;
   void PointerMoved(int64_t id, Vec3 p);

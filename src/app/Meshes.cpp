@@ -254,7 +254,7 @@ enum : unsigned {
 // One model's shape. The side profile is given as heights at a few stations along the length (z as fractions of the
 // half length, +1 the nose); the body is lofted through them and rounded off. Metres, origin on the ground at the
 // car's middle. Length and width are the car's collision box, so the wheels (half length - 0.75 from the middle, half
-// width - 0.12 out) fall in the arches.
+// width - 0.08 out) fall in the arches.
 struct CarShape {
   const char* key;
   float length, width;
@@ -303,7 +303,7 @@ const std::vector<CarShape>& Shapes() {
 constexpr float kWheelRadius = 0.33f;
 constexpr float kArchRadius = 0.37f;
 float AxleZ(const CarShape& s) { return s.length * 0.5f - 0.75f; }
-float WheelX(const CarShape& s) { return s.width * 0.5f - 0.12f; }
+float WheelX(const CarShape& s) { return s.width * 0.5f - 0.08f; }
 
 float Smoothstep(float e0, float e1, float x) {
   float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);

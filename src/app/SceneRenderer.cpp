@@ -299,7 +299,7 @@ void SceneRenderer::AddWheelTurns(const GameObject& car, const VehicleController
   r.time = time;
   // Rolled by the car's speed over the wheel's radius; kept within a turn so the angle never loses precision.
   r.angle = std::fmod(r.angle + v.speedKmh / 3.6f * dt / v.wheelVisualHeight, 2 * kPi);
-  const float steer = std::clamp(v.steerInput, -1.0f, 1.0f) * kMaxWheelSteer;
+  const float steer = std::clamp(v.input.steer, -1.0f, 1.0f) * kMaxWheelSteer;
   for (size_t i = 0; i < 4; ++i) {
     const GameObject* h = v.wheelVisuals[i].Get();
     if (h == nullptr) continue;
@@ -328,7 +328,7 @@ Vec3 SceneRenderer::LiftOf(const GameObject& o) const {
 
 void SceneRenderer::AddExhaust(GameObject& car, const VehicleController& v, double time) {
   bool nitrous = v.nitrousActive;
-  float throttle = std::clamp(v.throttleInput, 0.0f, 1.0f);
+  float throttle = std::clamp(v.input.throttle, 0.0f, 1.0f);
   if (!nitrous && !(v.useExhaustFlames && throttle > 0.05f)) return;
   // The pipe sits under the rear bumper of the body model, on the left.
   float rear = -2.0f;

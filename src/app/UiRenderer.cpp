@@ -12,7 +12,6 @@
 #include "engine/GameObject.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
-#include "scene/shop/ShopViews.h"
 
 namespace g22::app {
 
@@ -249,7 +248,7 @@ bool UiRenderer::Init(std::string* error) {
   // Baked on another thread since the process started, when the front end asked for it in time.
   FontBake bake = PendingBake().valid() ? PendingBake().get() : BakeUiFonts();
   if (!bake.error.empty()) {
-    std::fprintf(stderr, "%s\n", bake.error.c_str());
+    warning_ = bake.error;  // the front end logs it; the interface draws without text
     return true;
   }
   glGenTextures(1, &atlas_);
@@ -284,26 +283,15 @@ void UiRenderer::Shutdown() {
 
 void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out, bool advance) {
   std::vector<Canvas*> canvases;
-  // The pop-up overlay's cards come in with a short slide and fade each time their state shows them.
-  std::map<const GameObject*, PopIn> popIns;
   const double now = world.RealTime();
-  if (cardsWorld_ != &world || cardsScene_ != world.SceneLoads() || world.FrameCount() < cardsWorldFrame_) {
+  if (cardsWorld_ != world.Id() || cardsScene_ != world.SceneLoads() || world.FrameCount() < cardsWorldFrame_) {
     cards_.clear();
-    cardsWorld_ = &world;
+    cardsWorld_ = world.Id();
     cardsScene_ = world.SceneLoads();
   }
   cardsWorldFrame_ = world.FrameCount();
   for (GameObject* o : world.AllObjects()) {
     if (!o->ActiveInHierarchy()) continue;
-    if (auto* pop = o->GetComponent<PopUpOverlayAnimation>()) {
-      const std::pair<const ObjectRef*, PopIn> kinds[] = {
-          {&pop->titleCard, {0, 260, 1, 0.3}},        // "PopDown": drops in from above
-          {&pop->confirmPanel, {0, 0, 0.85f, 0.2}},   // "ConfirmPanel": grows into place
-          {&pop->buyOrWatchCard, {0, -320, 1, 0.3}},  // "BuyOrWatch": rises from below
-          {&pop->adsAlert, {420, 0, 1, 0.3}}};        // "ADSAlert": slides in from the right
-      for (const auto& [ref, look] : kinds)
-        if (GameObject* t = ref->Get()) popIns[t] = look;
-    }
     auto* c = o->GetComponent<Canvas>();
     if (c == nullptr) continue;
     bool nested = false;
@@ -329,7 +317,7 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
         // order while it leaves.
         for (auto& [key, card] : cards_) {
           if (card.lastFrame == frame_) continue;
-          if (std::find(card.path.begin(), card.path.begin() + card.pathLength, o) ==
+          if (std::find(card.path.begin(), card.path.begin() + card.pathLength, o->Id().Key()) ==
               card.path.begin() + card.pathLength)
             continue;
           Element mark;
@@ -347,10 +335,12 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
         UiRect::Box b = r->CanvasBox();
         Vec3 s = o->LocalScale();
         float px = b.x + b.w * r->pivot.x, py = b.y + b.h * r->pivot.y;
-        if (auto pop = popIns.find(o); pop != popIns.end()) {
+        // Pop-up cards come in with a short slide and fade each time the game shows them.
+        if (const auto* popIn = o->GetComponent<PopInCard>()) {
+          const PopIn look{popIn->slide.x, popIn->slide.y, popIn->startScale, popIn->seconds};
           Card* card = nullptr;
           if (advance) {
-            auto [it, fresh] = cards_.try_emplace(o);
+            auto [it, fresh] = cards_.try_emplace(o->Id().Key());
             card = &it->second;
             // A card shown again while it leaves turns back from where it is; one not drawn before starts away.
             if (!fresh)
@@ -358,16 +348,16 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
                   std::min(1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
             card->pathLength = 0;
             for (const GameObject* p = o; p != nullptr && card->pathLength < card->path.size(); p = p->Parent())
-              card->path[card->pathLength++] = p;
-            card->look = pop->second;
+              card->path[card->pathLength++] = p->Id().Key();
+            card->look = look;
             card->updated = now;
             card->lastFrame = frame_;
             card->leaving = false;
             card->pivotX = parentX.sx * px + parentX.tx;
             card->pivotY = parentX.sy * py + parentX.ty;
-            card->slideX = parentX.sx * pop->second.dx;
-            card->slideY = parentX.sy * pop->second.dy;
-          } else if (auto c = cards_.find(o); c != cards_.end()) {
+            card->slideX = parentX.sx * look.dx;
+            card->slideY = parentX.sy * look.dy;
+          } else if (auto c = cards_.find(o->Id().Key()); c != cards_.end()) {
             card = &c->second;
           }
           el.card = card;

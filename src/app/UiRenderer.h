@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DrawGroups.h"
+#include "engine/Handle.h"
 #include "engine/Math.h"
 
 namespace g22 {
@@ -51,6 +52,8 @@ std::vector<uint32_t> DecodeUtf8(const std::string& text);
 class UiRenderer {
  public:
   bool Init(std::string* error);
+  // What went wrong but let Init go on (no fonts), for the log; empty when nothing did.
+  const std::string& Warning() const { return warning_; }
   void Shutdown();
   // Draws the canvases over whatever is on screen (pixels, origin bottom-left).
   void Draw(World& world, int width, int height);
@@ -68,6 +71,7 @@ class UiRenderer {
   Hit HitTest(World& world, Vec3 pixel, int width, int height);
 
  private:
+  std::string warning_;
   struct Vertex {
     float x, y, u, v, r, g, b, a;
   };
@@ -87,9 +91,9 @@ class UiRenderer {
   // A pop-up card on its way in, in place, or on its way out. The game hides a card at once; its drawing
   // from the last frame it was shown is kept so it can still be seen leaving the way it came.
   struct Card {
-    // The card and its parents, nearest first, as last shown: where its place in the drawing order is once
-    // hidden. Only compared, never followed: they may be gone.
-    std::array<const GameObject*, 8> path{};
+    // The ids of the card and its parents, nearest first, as last shown: where its place in the drawing order
+    // is once hidden.
+    std::array<uint64_t, 8> path{};
     size_t pathLength = 0;
     PopIn look{};
     float progress = 0;      // 0 away, 1 in place
@@ -103,9 +107,9 @@ class UiRenderer {
     std::vector<std::pair<GLuint, size_t>> batches;  // texture and vertex count of each run of `drawn`
     Motion Now() const;
   };
-  std::map<const GameObject*, Card> cards_;
+  std::map<uint64_t, Card> cards_;  // by the card object's id in the world below
   // The world and scene the cards belong to: a restart or a reloaded scene starts them over.
-  const World* cardsWorld_ = nullptr;
+  WorldId cardsWorld_;
   uint64_t cardsScene_ = 0, cardsWorldFrame_ = 0;
   uint64_t frame_ = 0;
   Motion motion_;            // applied to every quad drawn

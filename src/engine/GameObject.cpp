@@ -8,27 +8,28 @@ namespace g22 {
 
 ObjectRef::ObjectRef(const GameObject* object) {
   if (object != nullptr) {
-    world_ = &object->GetWorld();
+    world_ = object->GetWorld().Id();
     id_ = object->Id();
   }
 }
 
 GameObject* ObjectRef::Get() const {
-  if (world_ == nullptr) return nullptr;
-  GameObject* o = world_->ResolveObject(id_);
+  World* w = ResolveWorld(world_);
+  if (w == nullptr) return nullptr;
+  GameObject* o = w->ResolveObject(id_);
   return (o != nullptr && !o->IsDestroyed()) ? o : nullptr;
 }
 
 ComponentRefBase::ComponentRefBase(const Component* component) {
   if (component != nullptr) {
-    world_ = &component->GetWorld();
+    world_ = component->GetWorld().Id();
     id_ = component->Id();
   }
 }
 
 Component* ComponentRefBase::GetBase() const {
-  if (world_ == nullptr) return nullptr;
-  return world_->ResolveComponent(id_);
+  World* w = ResolveWorld(world_);
+  return w == nullptr ? nullptr : w->ResolveComponent(id_);
 }
 
 GameObject::~GameObject() = default;

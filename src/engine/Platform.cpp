@@ -1,5 +1,7 @@
 #include "engine/Platform.h"
 
+#include "engine/Settings.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -23,8 +25,8 @@ constexpr const char* kAppDirName = "garagem22";
 constexpr size_t kDeviceIdLength = 32;
 
 std::string HomeDir() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return home;
+  std::optional<std::string> home = Settings::Environment("HOME");
+  if (home && !home->empty()) return *home;
   if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
   return ".";
 }
@@ -109,14 +111,14 @@ ReadResult ReadDeviceId(const std::string& path, std::string* id, std::string* c
 
 std::string DefaultDataDir() {
   // The XDG rules say a relative XDG_DATA_HOME is to be ignored.
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/" + kAppDirName;
+  std::optional<std::string> xdg = Settings::Environment("XDG_DATA_HOME");
+  if (xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg + "/" + kAppDirName;
   return HomeDir() + "/.local/share/" + kAppDirName;
 }
 
 std::string DefaultCacheDir() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/" + kAppDirName;
+  std::optional<std::string> xdg = Settings::Environment("XDG_CACHE_HOME");
+  if (xdg && !xdg->empty() && (*xdg)[0] == '/') return *xdg + "/" + kAppDirName;
   return HomeDir() + "/.cache/" + kAppDirName;
 }
 

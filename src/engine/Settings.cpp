@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
@@ -124,18 +125,44 @@ bool Settings::Parse(const Var& var, std::string_view value, std::string* text, 
 void Settings::Define(std::string name, Type type, std::string defaultValue, std::string description, double min,
                       double max) {
   if (vars_.find(name) != vars_.end()) return;
+  DefineVar(std::move(name), type, std::move(defaultValue), std::move(description), min, max);
+}
+
+const Settings::Var& Settings::DefineVar(std::string name, Type type, std::string defaultText, std::string description,
+                                         double min, double max) {
+  if (auto it = vars_.find(name); it != vars_.end()) {
+    if (it->second.type != type) throw std::invalid_argument("setting " + name + " defined again with another type");
+    return it->second;
+  }
   Var var;
   var.type = type;
+  var.name = name;
   var.description = std::move(description);
   var.min = min;
   var.max = max;
   std::string error;
-  if (!Parse(var, defaultValue, &var.text, &var.number, &error)) {
+  if (!Parse(var, defaultText, &var.text, &var.number, &error)) {
     throw std::invalid_argument("setting " + name + ": default " + error);
   }
   var.defaultText = var.text;
-  vars_.emplace(std::move(name), std::move(var));
   ++version_;
+  return vars_.emplace(std::move(name), std::move(var)).first->second;
+}
+
+const Settings::Var& Settings::Typed(std::string_view name, Type type) const {
+  const Var* var = Find(name);
+  if (var == nullptr) throw std::out_of_range("no setting named " + Quote(name));
+  if (var->type != type)
+    throw std::out_of_range("setting " + Quote(name) + " is a " + TypeName(var->type) + ", not a " + TypeName(type));
+  return *var;
+}
+
+std::string Settings::DefaultText(float v) { return FormatFloat(v); }
+
+std::optional<std::string> Settings::Environment(const char* name) {
+  const char* v = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read once at start-up, never written
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
 }
 
 const Settings::Var* Settings::Find(std::string_view name) const {
@@ -168,13 +195,19 @@ bool Settings::Set(std::string_view name, std::string_view value, std::string* e
 
 bool Settings::Has(std::string_view name) const { return Find(name) != nullptr; }
 
-bool Settings::GetBool(std::string_view name) const {
+const Settings::Var* Settings::FindForRead(std::string_view name) const {
   const Var* var = Find(name);
+  if (var == nullptr && strict_) throw std::out_of_range("no setting named " + Quote(name));
+  return var;
+}
+
+bool Settings::GetBool(std::string_view name) const {
+  const Var* var = FindForRead(name);
   return var != nullptr && var->number != 0;
 }
 
 int Settings::GetInt(std::string_view name) const {
-  const Var* var = Find(name);
+  const Var* var = FindForRead(name);
   if (var == nullptr) return 0;
   // Floats are range-checked against float's limits only, so clamp before converting.
   double v = std::trunc(var->number);
@@ -183,12 +216,12 @@ int Settings::GetInt(std::string_view name) const {
 }
 
 float Settings::GetFloat(std::string_view name) const {
-  const Var* var = Find(name);
+  const Var* var = FindForRead(name);
   return var != nullptr ? static_cast<float>(var->number) : 0.0f;
 }
 
 std::string Settings::GetString(std::string_view name) const {
-  const Var* var = Find(name);
+  const Var* var = FindForRead(name);
   return var != nullptr ? var->text : std::string();
 }
 
@@ -224,6 +257,8 @@ bool Settings::LoadFile(const std::string& path, std::vector<std::string>* error
       ok = false;
     };
     std::string_view line = Trim(raw);
+    // Some editors begin a UTF-8 file with a byte-order mark; it is not part of the first setting's name.
+    if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line = Trim(line.substr(3));
     if (line.empty() || line[0] == '#') continue;
     auto split = [](std::string_view s) {
       size_t end = s.find_first_of(" \t");

@@ -1,5 +1,8 @@
 #include "engine/Value.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include <cstdio>
 
 #include "engine/Component.h"
@@ -30,6 +33,10 @@ int64_t Value::AsInt() const {
     case Kind::Int:
       return i_;
     case Kind::Float:
+      // Saturates instead of the undefined conversion of a NaN or of a number beyond 64 bits.
+      if (std::isnan(f_)) return 0;
+      if (f_ <= -9.2233720368547758e18) return INT64_MIN;
+      if (f_ >= 9.2233720368547758e18) return INT64_MAX;
       return static_cast<int64_t>(f_);
     case Kind::String:
       return std::strtoll(s_.c_str(), nullptr, 10);

@@ -1,7 +1,10 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/Log.h"
 
@@ -23,9 +26,69 @@ float Random::Range(float minInclusive, float maxInclusive) {
   return minInclusive + (maxInclusive - minInclusive) * Value01();
 }
 
-World::World(WorldContext context) : context_(std::move(context)), rng_(context_.seed ? context_.seed : 1) {}
+// ---------------------------------------------------------------- the process's worlds
+
+namespace {
+
+// Worlds alive at once; a test of two phones needs two, a soak may keep a few dozen.
+constexpr size_t kMaxWorlds = 1024;
+
+struct WorldSlot {
+  std::atomic<World*> world{nullptr};
+  std::atomic<uint32_t> generation{0};
+};
+
+struct WorldTable {
+  std::mutex mutex;
+  std::array<WorldSlot, kMaxWorlds> slots;
+  uint32_t next = 0;  // slots are handed out in turn, so a freed one waits the longest before it comes back
+};
+
+WorldTable& Worlds() {
+  static WorldTable table;
+  return table;
+}
+
+WorldId RegisterWorld(World* world) {
+  WorldTable& t = Worlds();
+  std::lock_guard lock(t.mutex);
+  for (size_t tried = 0; tried < kMaxWorlds; ++tried) {
+    uint32_t index = t.next;
+    t.next = static_cast<uint32_t>((t.next + 1) % kMaxWorlds);
+    WorldSlot& slot = t.slots[index];
+    if (slot.world.load(std::memory_order_relaxed) != nullptr) continue;
+    uint32_t generation = slot.generation.load(std::memory_order_relaxed) + 1;
+    if (generation == 0) generation = 1;
+    slot.world.store(world, std::memory_order_relaxed);
+    slot.generation.store(generation, std::memory_order_release);
+    return {index, generation};
+  }
+  throw std::runtime_error("more than " + std::to_string(kMaxWorlds) + " worlds alive at once");
+}
+
+void UnregisterWorld(WorldId id) {
+  WorldTable& t = Worlds();
+  std::lock_guard lock(t.mutex);
+  WorldSlot& slot = t.slots[id.index];
+  slot.generation.store(id.generation + 1 == 0 ? 1 : id.generation + 1, std::memory_order_release);
+  slot.world.store(nullptr, std::memory_order_release);
+}
+
+}  // namespace
+
+World* ResolveWorld(WorldId id) {
+  if (id.generation == 0 || id.index >= kMaxWorlds) return nullptr;
+  const WorldSlot& slot = Worlds().slots[id.index];
+  if (slot.generation.load(std::memory_order_acquire) != id.generation) return nullptr;
+  return slot.world.load(std::memory_order_acquire);
+}
+
+World::World(WorldContext context)
+    : id_(RegisterWorld(this)), context_(std::move(context)), rng_(context_.seed ? context_.seed : 1) {}
 
 World::~World() {
+  // Services go first: their worker threads post into this world until they are stopped.
+  services_.clear();
   // Tear down without lifecycle callbacks: a world that goes away is like a process that ends.
   for (auto& [id, rec] : sequences_) {
     if (rec.handle) rec.handle.destroy();
@@ -34,6 +97,7 @@ World::~World() {
   timers_.clear();
   componentSlots_.clear();
   objectSlots_.clear();
+  UnregisterWorld(id_);
 }
 
 void World::LogLine(std::string_view line) const {

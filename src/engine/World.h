@@ -79,6 +79,9 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
+  // This world's place in the process; handles keep it instead of the world's address.
+  WorldId Id() const { return id_; }
+
   // --- Scene ---
   void SetSceneBuilder(SceneBuilder builder) { sceneBuilder_ = std::move(builder); }
   // Builds the scene: objects first, then the components of the active ones are created and enabled in scene order.
@@ -249,6 +252,7 @@ class World {
   int64_t ToNs(double seconds) const;
   int64_t ScheduleBaseNs() const { return runningDueNs_ >= 0 ? runningDueNs_ : gameTimeNs_; }
 
+  WorldId id_;
   WorldContext context_;
   SceneBuilder sceneBuilder_;
   std::vector<ObjectSlot> objectSlots_;

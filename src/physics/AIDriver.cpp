@@ -114,8 +114,8 @@ void AIDriver::FixedUpdate() {
   auto* body = car.GetComponent<RigidBody>();
   bool model = VehicleHasDrivingModel();
   if (!driving) {
-    vehicle->throttleInput = vehicle->steerInput = 0;
-    vehicle->brakeInput = 1;
+    vehicle->input.throttle = vehicle->input.steer = 0;
+    vehicle->input.brake = 1;
     if (!model && body != nullptr && !body->kinematic) {
       Vec3 flat = Flat(body->velocity);
       float speed = std::max(0.0f, flat.Length() - 2.0f * fallbackAcceleration * World::kFixedStep);
@@ -125,8 +125,8 @@ void AIDriver::FixedUpdate() {
     return;
   }
   if (body != nullptr && body->kinematic) {  // held on the grid
-    vehicle->throttleInput = vehicle->steerInput = 0;
-    vehicle->brakeInput = 1;
+    vehicle->input.throttle = vehicle->input.steer = 0;
+    vehicle->input.brake = 1;
     return;
   }
   if (!laneTaken_) TakeLane();
@@ -153,28 +153,28 @@ void AIDriver::FixedUpdate() {
   if (model && reverseTime > 0) {
     // Backing away from what stopped the car, wheels turned the other way so it comes out facing its line.
     reverseTime -= dt;
-    vehicle->throttleInput = -0.7f;
-    vehicle->steerInput = -steer;
-    vehicle->brakeInput = 0;
+    vehicle->input.throttle = -0.7f;
+    vehicle->input.steer = -steer;
+    vehicle->input.brake = 0;
     return;
   }
 
-  vehicle->steerInput = steer;
+  vehicle->input.steer = steer;
   if (speed < wanted) {
-    vehicle->throttleInput = std::clamp((wanted - speed) / 10.0f, 0.2f, 1.0f);
-    vehicle->brakeInput = 0;
+    vehicle->input.throttle = std::clamp((wanted - speed) / 10.0f, 0.2f, 1.0f);
+    vehicle->input.brake = 0;
   } else if (speed > wanted + 5.0f) {
-    vehicle->throttleInput = 0;
-    vehicle->brakeInput = std::clamp((speed - wanted) / 25.0f, 0.0f, 1.0f);
+    vehicle->input.throttle = 0;
+    vehicle->input.brake = std::clamp((speed - wanted) / 25.0f, 0.0f, 1.0f);
   } else {
-    vehicle->throttleInput = 0.15f;
-    vehicle->brakeInput = 0;
+    vehicle->input.throttle = 0.15f;
+    vehicle->input.brake = 0;
   }
   if (!model) {
     if (body != nullptr) DriveWithoutModel(*body, *vehicle, target);
     return;
   }
-  if (vehicle->throttleInput > 0.3f && std::abs(speed) < 3.0f) {
+  if (vehicle->input.throttle > 0.3f && std::abs(speed) < 3.0f) {
     stuckTime += dt;
     if (stuckTime > stuckSeconds) {
       stuckTime = 0;
@@ -194,7 +194,7 @@ void AIDriver::DriveWithoutModel(RigidBody& body, VehicleController& vehicle, Ve
   float speed = Flat(body.velocity).Length();  // already slowed by the body's drag last step
   float wanted = std::min(TargetSpeedKmh(), vehicle.maxSpeed) / 3.6f;
   if (speed < wanted) {
-    speed = std::min(wanted, speed + fallbackAcceleration * vehicle.throttleInput * dt);
+    speed = std::min(wanted, speed + fallbackAcceleration * vehicle.input.throttle * dt);
   } else {
     speed = std::max(wanted, speed - 2.0f * fallbackAcceleration * dt);
   }

@@ -24,7 +24,7 @@ class AIDriver : public Component {
   int lap = 0;                        // completed rounds of the waypoint list
   int waypointsPassed = 0;            // waypoints reached since the last reset
   float waypointRadius = 7.0f;        // metres: a waypoint counts as reached inside this distance
-  float maxSteerAngle = 35.0f;        // degrees of wheel lock that steerInput 1 stands for
+  float maxSteerAngle = 35.0f;        // degrees of wheel lock that a full steer input stands for
   float cornerSpeedKmh = 45.0f;       // speed through a right-angle corner; gentler bends allow more
   float brakingDecel = 5.0f;          // m/s² the driver plans to brake with before a corner
   float laneOffset = 0.0f;            // metres right of the waypoint line; taken from the car's place on a reset

@@ -612,6 +612,8 @@ void PhysicsWorld::Step(float dt) {
   SyncBeforeStep();
 
   Impl& im = *impl_;
+  for (auto& bp : im.bodies)
+    if (bp->car) bp->car->controller->TakeDriverInput();
   const float sub = dt / kSubsteps;
   for (int step = 0; step < kSubsteps; ++step) {
     for (auto& bp : im.bodies) {

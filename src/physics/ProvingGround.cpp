@@ -39,18 +39,18 @@ GameObject& BuildStraight(World& world, float length, float width) {
   return ground;
 }
 
-GameObject& BuildCar(World& world, const CarSpec& spec) {
-  GameObject& car = world.CreateObject(spec.name);
-  car.SetWorldPosition(spec.position + Vec3{0, 0.15f, 0});
+GameObject& BuildCar(World& world, const CarDefinition& definition) {
+  GameObject& car = world.CreateObject(definition.name);
+  car.SetWorldPosition(definition.position + Vec3{0, 0.15f, 0});
   auto& chassis = car.AddComponent<BoxCollider>();
   chassis.size = {1.8f, 1.0f, 4.2f};
   chassis.center = {0, 0.95f, 0};
   auto& body = car.AddComponent<RigidBody>();
-  body.mass = spec.mass;
+  body.mass = definition.mass;
   auto& vehicle = car.AddComponent<VehicleController>();
-  vehicle.maxSpeed = spec.maxSpeed;
-  vehicle.engineTorque = spec.torque;
-  vehicle.totalGears = spec.totalGears;
+  vehicle.maxSpeed = definition.maxSpeed;
+  vehicle.engineTorque = definition.torque;
+  vehicle.totalGears = definition.totalGears;
   vehicle.driver = Driver::AI;
   return car;
 }

@@ -17,7 +17,7 @@ GameObject& BuildFlatGround(World& world, float size = 1000.0f);
 // A flat strip `width` wide along +z from z = 0 to z = `length`, for top-speed runs.
 GameObject& BuildStraight(World& world, float length, float width = 60.0f);
 
-struct CarSpec {
+struct CarDefinition {
   std::string name = "car";
   Vec3 position;
   float maxSpeed = 165.0f;
@@ -26,7 +26,7 @@ struct CarSpec {
   int totalGears = 5;
 };
 // A car body (rigid body, one chassis box, vehicle controller driven by its inputs) standing on the ground.
-GameObject& BuildCar(World& world, const CarSpec& spec);
+GameObject& BuildCar(World& world, const CarDefinition& definition);
 
 }  // namespace proving
 }  // namespace g22

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/World.h"
 #include "physics/PhysicsWorld.h"
 
@@ -24,7 +25,12 @@ constexpr float kStockTorque = 2000.0f;
 constexpr float kStockPull = 1900.0f;
 constexpr float kTorqueExponent = 0.3f;
 constexpr float kResistanceShare = 0.5f;  // share of the top-gear pull that drag eats at maxSpeed
-constexpr float kRollingResistance = 120.0f;
+constexpr float kRollingResistance = 300.0f;
+// Engine braking with the throttle closed, as a share of the engine's own pull in the gear engaged: strongest
+// in the low gears and high in the revs, as in a real car coasting in gear.
+constexpr float kEngineBrakeShare = 0.45f;
+constexpr float kRestSpeed = 1.2f;   // m/s: below this a released car is braked to rest instead of creeping
+constexpr float kRestBrake = 0.25f;  // share of the service brake that holds it there
 constexpr float kBrakeForce = 12000.0f;
 constexpr float kHandbrakeForce = 8000.0f;
 constexpr float kReverseSpeed = 30.0f / 3.6f;
@@ -90,20 +96,26 @@ float VehicleController::GearTopSpeed(int gear) const {
   return std::max(maxSpeed, 1.0f) / 3.6f * kTopGearOverspeed / ratio;
 }
 
+CarInput ReadPlayerCarInput(const Input& in) {
+  CarInput c;
+  c.throttle = in.GetAxis("Vertical");
+  c.steer = in.GetAxis("Horizontal");
+  c.handbrake = in.GetKey("space");
+  c.nitrous = in.GetKey("shift");
+  return c;
+}
+
+void VehicleController::TakeDriverInput() {
+  if (driver == Driver::Player) input = ReadPlayerCarInput(GetWorld().GetInput());
+}
+
 VehicleController::DriveCommand VehicleController::UpdateDrive(float forwardSpeed, float dt) {
-  if (driver == Driver::Player) {
-    const Input& in = GetWorld().GetInput();
-    throttleInput = in.GetAxis("Vertical");
-    steerInput = in.GetAxis("Horizontal");
-    handbrakeInput = in.GetKey("space");
-    nitrousInput = in.GetKey("shift");
-  }
   DriveCommand cmd;
   const float v = forwardSpeed;
   const int gears = std::max(totalGears, 1);
   const float topSpeed = std::max(maxSpeed, 1.0f) / 3.6f;
-  float throttle = std::clamp(throttleInput, -1.0f, 1.0f);
-  float brake = std::clamp(brakeInput, 0.0f, 1.0f);
+  float throttle = std::clamp(input.throttle, -1.0f, 1.0f);
+  float brake = std::clamp(input.brake, 0.0f, 1.0f);
 
   // Forward throttle while rolling back brakes first, and the other way round.
   float drive = 0;
@@ -175,10 +187,10 @@ VehicleController::DriveCommand VehicleController::UpdateDrive(float forwardSpee
   turboSpool_ += std::clamp(spoolTarget - turboSpool_, -3.0f * dt, 1.5f * dt);
   float turbo = useTurbo ? kTurboBoost * turboSpool_ * std::clamp((engineRpm - 2000.0f) / 2500.0f, 0.0f, 1.0f) : 0;
 
-  nitrousActive = useNitrous && nitrousInput && nitrousAmount > 0 && drive > 0;
+  nitrousActive = useNitrous && input.nitrous && nitrousAmount > 0 && drive > 0;
   if (nitrousActive) {
     nitrousAmount = std::max(nitrousAmount - nitrousConsumption * dt, 0.0f);
-  } else if (!nitrousInput) {
+  } else if (!input.nitrous) {
     nitrousAmount = std::min(nitrousAmount + kNitrousRefill * dt, 100.0f);
   }
 
@@ -192,15 +204,19 @@ VehicleController::DriveCommand VehicleController::UpdateDrive(float forwardSpee
     float limiter = std::clamp((kReverseSpeed + v) / (0.1f * kReverseSpeed), 0.0f, 1.0f);
     cmd.wheelForce = pull * ratio * drive * limiter;
   }
+  const bool released = drive == 0 && brake == 0;
+  if (released && std::fabs(v) < kRestSpeed) brake = kRestBrake * (1.0f - std::fabs(v) / kRestSpeed * 0.5f);
   cmd.brakeForce = brake * kBrakeForce;
-  cmd.handbrakeForce = handbrakeInput ? kHandbrakeForce : 0.0f;
-  cmd.steerAngle = std::clamp(steerInput, -1.0f, 1.0f) * kMaxSteer;
+  cmd.handbrakeForce = input.handbrake ? kHandbrakeForce : 0.0f;
+  cmd.steerAngle = std::clamp(input.steer, -1.0f, 1.0f) * kMaxSteer;
   // Drag grows with the square of speed and is sized from the car's own pull at maxSpeed, so every tuning
   // reaches its limit and coasts down at a believable rate.
   float topPull = basePull * TorqueShape(kIdleRpm + (kRedlineRpm - kIdleRpm) / kTopGearOverspeed);
   float s = v / topSpeed;
   cmd.resistance =
       kResistanceShare * std::max(topPull, 0.0f) * s * s + (std::fabs(v) > 0.1f ? kRollingResistance : 0.0f);
+  if (released && !reversing_ && !shifting)
+    cmd.resistance += kEngineBrakeShare * basePull * ratio * clutch * (0.3f + 0.7f * std::min(revs, 1.0f));
   speedKmh = std::fabs(v) * 3.6f;
   return cmd;
 }

@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
+#include "physics/CarInput.h"
 
 namespace g22 {
 
@@ -37,8 +38,9 @@ class VehicleController : public Component {
   float engineRpm = 800.0f;
   float speedKmh = 0.0f;
   bool nitrousActive = false;
-  float throttleInput = 0, steerInput = 0, brakeInput = 0;
-  bool handbrakeInput = false, nitrousInput = false;
+  // This step's controls, written by the car's driver before the step; the player's are read from the
+  // world's input at the start of every step (TakeDriverInput).
+  CarInput input;
   // Where the wheels meet the road, for the front end's drop shadow: the mean contact point and surface normal
   // of the wheels that touch, and how many do (none: in the air, and the point is the last one seen; a zero
   // normal: no road seen since the car was enabled).
@@ -61,6 +63,10 @@ class VehicleController : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void FixedUpdate() override;
+
+  // The physics world calls this once at the start of every fixed step, before the substeps: a player's
+  // car takes its controls from the world's input; every other driver has written `input` itself.
+  void TakeDriverInput();
 
   // What the drivetrain asks of the wheels for one physics substep.
   struct DriveCommand {

@@ -57,7 +57,7 @@ Button& AddButton(World& w, GameObject* parent, std::string name, std::string la
 GameObject& Need(World& w, std::string_view name) {
   GameObject* o = w.FindAny(name);
   if (o == nullptr) {
-    std::fprintf(stderr, "scene: object '%.*s' is missing\n", static_cast<int>(name.size()), name.data());
+    w.LogLine("scene: object '" + std::string(name) + "' is missing");
     std::abort();
   }
   return *o;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "engine/GameObject.h"
@@ -180,6 +181,119 @@ TEST(Console, ValuesCompareByKind) {
     Console::ParseValue(c.expected, e);
     EXPECT_EQ(Console::Matches(c.actual, e), c.match) << c.actual.ToString() << " vs " << c.expected.text;
   }
+}
+
+}  // namespace
+}  // namespace g22
+
+namespace g22 {
+namespace {
+
+// A button handle kept by a front end across the console's `restart` read freed memory when handles held
+// the world's address; now it reads null and a fresh look-up finds the new world's button.
+TEST(ConsoleRestart, AButtonHandleFromTheOldWorldReadsNull) {
+  test::GameHarness h;
+  h.RunFor(0.1);
+  Ref<Button> button = h.W().FindComponent<Button>();
+  ASSERT_TRUE(button);
+  std::string name = button->Object().Name();
+  WorldId before = h.W().Id();
+  ASSERT_TRUE(h.Cmd("restart"));
+  EXPECT_NE(h.W().Id(), before);
+  EXPECT_FALSE(button);
+  EXPECT_EQ(button.Get(), nullptr);
+  EXPECT_EQ(button.GetWorld(), nullptr);
+  h.RunFor(0.1);
+  Ref<Button> again = h.W().FindComponent<Button>();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Object().Name(), name);
+}
+
+}  // namespace
+}  // namespace g22
+
+namespace g22 {
+namespace {
+
+// Numbers that would overflow a frame count or an int, and empty names, stop the script before it runs (exit
+// 2), with a message that names the line and the word.
+TEST(ConsoleArguments, OutOfRangeNumbersAndEmptyNamesDoNotParse) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"run 1e9", "'1e9' seconds is out of range"},
+      {"run nan", "'nan' seconds is out of range"},
+      {"run inf", "'inf' seconds is out of range"},
+      {"run -1", "'-1' seconds is out of range"},
+      {"run soon", "'soon' is not a number"},
+      {"until CarChoose.carChoosed gol 1e30", "'1e30' seconds is out of range"},
+      {"step 4294967297", "'4294967297' is not a frame count"},
+      {"step -1", "'-1' is not a frame count"},
+      {"step 99999999999999999999", "is not a frame count"},
+      {"press \"\"", "press needs a name"},
+      {"axis Vertical nan", "'nan' is not a finite number"},
+      {"pointer 1e39 0", "'1e39' is not a finite number"},
+      {"mouse 4294967296 down", "mouse takes a button number"},
+      {"world 0", "is not a world number"},
+      {"world 17", "is not a world number"},
+      {"seed 1.5", "'1.5' is not a whole number"},
+  };
+  test::GameHarness h;
+  for (const Case& c : cases) {
+    std::string report;
+    EXPECT_EQ(h.GetConsole().RunScript(c.line, "t.g22", &report), 2) << c.line;
+    EXPECT_NE(report.find("t.g22:1: "), std::string::npos) << report;
+    EXPECT_NE(report.find(c.message), std::string::npos) << c.line << " -> " << report;
+  }
+  EXPECT_EQ(h.W().FrameCount(), 0u) << "nothing ran";
+}
+
+TEST(ConsoleArguments, IntArgumentsBeyondIntFailTheLine) {
+  test::GameHarness h;
+  h.RunFor(0.1);
+  for (const char* arg : {"1e30", "nan", "2147483648", "-2147483649"}) {
+    std::string report;
+    std::string line = std::string("call CarController.SetSuspensioLevel ") + arg;
+    EXPECT_EQ(h.GetConsole().RunScript(line, "t.g22", &report), 1) << line;
+    EXPECT_NE(report.find("needs an integer"), std::string::npos) << report;
+  }
+}
+
+TEST(ConsoleCommands, HelpListsEveryCommandOfTheTableWithItsArguments) {
+  test::GameHarness h;
+  std::string printed = "\n";
+  h.GetConsole().output = [&](const std::string& s) { printed += s; };
+  h.GetConsole().AddCommand("probe", 0, 1, [](Console&, const std::vector<Token>&) { return Console::Result{}; },
+                            "[X]", "a command of a layer above");
+  ASSERT_TRUE(h.Cmd("help"));
+  for (const char* name : {"seed", "set", "run", "step", "until", "restart", "world", "call", "press", "type",
+                           "enter", "leave", "key", "axis", "pointer", "mouse", "print", "expect", "advert", "probe"})
+    EXPECT_NE(printed.find(std::string("\n") + name + " "), std::string::npos) << name << " missing from:\n" << printed;
+  EXPECT_NE(printed.find("probe [X]"), std::string::npos);
+  EXPECT_NE(printed.find("a command of a layer above"), std::string::npos);
+  Console::Result one = h.Try("help run");
+  EXPECT_TRUE(one.ok);
+  EXPECT_EQ(one.message.rfind("run SECONDS", 0), 0u) << one.message;
+  EXPECT_FALSE(h.Try("help nothing").ok);
+}
+
+}  // namespace
+}  // namespace g22
+
+namespace g22 {
+namespace {
+
+// A server's script keeps the wall clock's pace: half a second of frames takes at least about that long.
+TEST(HostRealtime, FramesWaitForTheWallClock) {
+  test::GameHarness h;
+  ASSERT_TRUE(h.Cmd("set host_realtime 1"));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(h.Cmd("run 0.5"));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 0.45);
+  EXPECT_EQ(h.W().FrameCount(), 30u);
 }
 
 }  // namespace

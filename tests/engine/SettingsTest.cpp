@@ -206,3 +206,54 @@ TEST_F(SettingsFileTest, MissingFileIsAnError) {
 
 }  // namespace
 }  // namespace g22
+
+namespace g22 {
+namespace {
+
+TEST(TypedSettings, HandlesReadTheCurrentValueAndFollowEverySet) {
+  Settings s;
+  Setting<bool> fullscreen = s.Define("r_fullscreen", false, "fill the desktop");
+  Setting<int> port = s.Define("net_relayPort", 7777, "relay port", 1, 65535);
+  Setting<float> fill = s.Define("ads_fillRate", 0.9f, "fill rate", 0, 1);
+  Setting<std::string> host = s.Define<std::string>("net_relayHost", "127.0.0.1", "relay host");
+  EXPECT_FALSE(fullscreen.Get());
+  EXPECT_EQ(port.Get(), 7777);
+  EXPECT_EQ(fill.Get(), 0.9f);
+  EXPECT_EQ(host.Get(), "127.0.0.1");
+  ASSERT_TRUE(s.Set("r_fullscreen", "true"));
+  ASSERT_TRUE(s.Set("net_relayPort", "+8000"));
+  ASSERT_TRUE(s.Set("net_relayHost", "relay.local"));
+  EXPECT_FALSE(s.Set("net_relayPort", "70000"));
+  EXPECT_TRUE(fullscreen.Get());
+  EXPECT_EQ(port.Get(), 8000);
+  EXPECT_EQ(host.Get(), "relay.local");
+  EXPECT_EQ(fullscreen.Name(), "r_fullscreen");
+
+  // A second definition gives the same variable; another type is a mistake in the code.
+  EXPECT_TRUE(s.Define("r_fullscreen", false, "again").Get());
+  EXPECT_THROW(s.Define("r_fullscreen", 1, "as an int"), std::invalid_argument);
+  EXPECT_THROW(s.Define("r_gamma", 5.0f, "out of its range", 0, 2), std::invalid_argument);
+
+  // Looked up by name and type from elsewhere; the handle survives the table being moved.
+  EXPECT_EQ(s.Get<int>("net_relayPort").Get(), 8000);
+  EXPECT_THROW(s.Get<float>("net_relayPort"), std::out_of_range);
+  EXPECT_THROW(s.Get<bool>("r_fulscreen"), std::out_of_range);
+  Settings moved = std::move(s);
+  ASSERT_TRUE(moved.Set("net_relayPort", "9000"));
+  EXPECT_EQ(port.Get(), 9000);
+}
+
+TEST(TypedSettings, AnUnknownNameReadByStringIsAnErrorWhenStrict) {
+  Settings s;
+  s.Define("r_vsync", true, "wait for the refresh");
+  EXPECT_EQ(s.GetInt("r_vsnyc"), 0) << "a player's build still reads 0";
+  s.SetStrict(true);
+  EXPECT_TRUE(s.GetBool("r_vsync"));
+  EXPECT_THROW(s.GetBool("r_vsnyc"), std::out_of_range);
+  EXPECT_THROW(s.GetInt("r_vsnyc"), std::out_of_range);
+  EXPECT_THROW(s.GetFloat("r_vsnyc"), std::out_of_range);
+  EXPECT_THROW(s.GetString("r_vsnyc"), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace g22

@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
+#include "engine/Render.h"
 #include "engine/World.h"
 #include "physics/PhysicsWorld.h"
 #include "support/GameHarness.h"
@@ -367,6 +368,51 @@ TEST(WorldTriggers, EnterAndLeaveReachBothSides) {
   for (const TriggerEvent& e : f.world.TriggerEvents()) (e.entered ? enters : exits)++;
   EXPECT_EQ(enters, 1);
   EXPECT_EQ(exits, 1);
+}
+
+}  // namespace
+}  // namespace g22
+
+namespace g22 {
+namespace {
+
+// A world made where the last one stood (the allocator hands the same block back) must not answer for the
+// handles of the one before.
+TEST(WorldIds, HandlesIntoAGoneWorldReadNullEvenAtTheSameAddress) {
+  struct Held {
+    ObjectRef object;
+    Ref<Component> component;
+    WorldId world;
+  };
+  std::vector<Held> held;
+  for (int round = 0; round < 4; ++round) {
+    auto w = std::make_unique<World>();
+    GameObject& o = w->CreateObject("Thing");
+    Component& c = o.AddComponent<Camera>();
+    for (const Held& h : held) {
+      EXPECT_FALSE(h.object) << "round " << round;
+      EXPECT_FALSE(h.component) << "round " << round;
+      EXPECT_EQ(ResolveWorld(h.world), nullptr);
+    }
+    held.push_back({&o, &c, w->Id()});
+    EXPECT_EQ(held.back().object.Get(), &o);
+    EXPECT_EQ(held.back().component.Get(), &c);
+    EXPECT_EQ(held.back().object.GetWorld(), w.get());
+  }
+  EXPECT_EQ(ResolveWorld(WorldId{}), nullptr);
+  EXPECT_EQ(ResolveWorld(WorldId{1u << 30, 1}), nullptr);
+}
+
+TEST(WorldIds, TwoLiveWorldsKeepTheirOwnHandles) {
+  World a, b;
+  EXPECT_NE(a.Id(), b.Id());
+  GameObject& oa = a.CreateObject("Same");
+  GameObject& ob = b.CreateObject("Same");
+  ASSERT_EQ(oa.Id(), ob.Id());  // the same slot in each world
+  ObjectRef ra(&oa), rb(&ob);
+  EXPECT_FALSE(ra == rb);
+  EXPECT_EQ(ra.Get(), &oa);
+  EXPECT_EQ(rb.Get(), &ob);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace {
 
 // One car at the start of a long straight, settled on its springs.
 struct Track {
-  explicit Track(proving::CarSpec spec = {}, std::function<void(VehicleController&)> setup = {})
-      : h("", [spec, setup](World& w) {
+  explicit Track(proving::CarDefinition definition = {}, std::function<void(VehicleController&)> setup = {})
+      : h("", [definition, setup](World& w) {
           PhysicsWorld::Install(w);
           proving::BuildStraight(w, 8000.0f);
-          GameObject& car = proving::BuildCar(w, spec);
+          GameObject& car = proving::BuildCar(w, definition);
           if (setup) setup(*car.GetComponent<VehicleController>());
         }) {
     h.RunFor(0.5);
@@ -29,7 +29,7 @@ struct Track {
 
   // Game seconds of full throttle until `kmh`, or -1 within `limit` seconds.
   double TimeTo(float kmh, double limit = 60) {
-    Car().throttleInput = 1;
+    Car().input.throttle = 1;
     double start = h.W().GameTime();
     while (h.W().GameTime() - start < limit) {
       h.Step(3);
@@ -39,7 +39,7 @@ struct Track {
   }
   // Full throttle until the speed stops rising; the highest speed seen.
   float TopSpeed() {
-    Car().throttleInput = 1;
+    Car().input.throttle = 1;
     float best = 0;
     double lastRise = h.W().GameTime();
     while (h.W().GameTime() - lastRise < 6.0) {
@@ -54,8 +54,8 @@ struct Track {
   GameHarness h;
 };
 
-proving::CarSpec Spec(float maxSpeed, float torque) {
-  proving::CarSpec s;
+proving::CarDefinition CarWith(float maxSpeed, float torque) {
+  proving::CarDefinition s;
   s.maxSpeed = maxSpeed;
   s.torque = torque;
   return s;
@@ -69,7 +69,7 @@ TEST(VehicleTest, EveryEngineLevelPullsHarderAndReachesItsLimit) {
   const std::vector<Level> levels = {{165, 2000}, {198, 3000}, {242, 4000}, {286, 5000}, {416, 6500}};
   double previous = 1e9;
   for (const Level& l : levels) {
-    Track t(Spec(l.maxSpeed, l.torque));
+    Track t(CarWith(l.maxSpeed, l.torque));
     double zeroTo100 = t.TimeTo(100);
     ASSERT_GT(zeroTo100, 0) << l.maxSpeed;
     EXPECT_LT(zeroTo100, previous) << l.maxSpeed;
@@ -87,6 +87,37 @@ TEST(VehicleTest, EveryEngineLevelPullsHarderAndReachesItsLimit) {
   }
 }
 
+// Let go of the throttle, and rolling resistance and engine braking bring the car to rest in a few hundred
+// metres, from a stock gol up to the fastest tuning, as a real car coasting in gear does.
+TEST(VehicleTest, AReleasedCarComesToRestInABelievableDistance) {
+  struct Case {
+    float maxSpeed, torque, from;
+  };
+  const std::vector<Case> cases = {{165, 2000, 100}, {286, 5000, 100}, {416, 6500, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maxSpeed) + " km/h car released at " + std::to_string(c.from));
+    Track t(CarWith(c.maxSpeed, c.torque));
+    ASSERT_GT(t.TimeTo(c.from), 0);
+    t.Car().input.throttle = 0;
+    const Vec3 released = t.Obj().WorldPosition();
+    const double start = t.h.W().GameTime();
+    double halved = -1;
+    while (t.Car().speedKmh > 0.5f && t.h.W().GameTime() - start < 120) {
+      t.h.Step(3);
+      if (halved < 0 && t.Car().speedKmh < c.from / 2) halved = t.h.W().GameTime() - start;
+    }
+    const double stopped = t.h.W().GameTime() - start;
+    const float distance = (t.Obj().WorldPosition() - released).Length();
+    // Not a sudden stop: the car rolls on for a while first.
+    EXPECT_GT(halved, 3.0);
+    EXPECT_LT(stopped, 40.0);
+    EXPECT_LT(distance, c.from * 5.0f);  // metres per km/h: a stock gol from 100 km/h rolls about 320 m
+    // And once at rest it stays there.
+    t.h.RunFor(3.0);
+    EXPECT_LT(t.Car().speedKmh, 0.5f);
+  }
+}
+
 TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
   struct Box {
     float delay, clutch;
@@ -94,18 +125,18 @@ TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
   // Stock gearbox against the level 3 gearbox (0.05 / 0.05).
   std::vector<double> times;
   for (Box b : {Box{0.5f, 0.25f}, Box{0.05f, 0.05f}}) {
-    Track t(Spec(165, 2000), [b](VehicleController& v) {
+    Track t(CarWith(165, 2000), [b](VehicleController& v) {
       v.gearShiftingDelay = b.delay;
       v.clutchInertia = b.clutch;
     });
     std::vector<int> gears{t.Car().currentGear};
-    t.Car().throttleInput = 1;
+    t.Car().input.throttle = 1;
     for (int i = 0; i < 60 * 40; ++i) {
       t.h.Step();
       if (t.Car().currentGear != gears.back()) gears.push_back(t.Car().currentGear);
     }
     EXPECT_EQ(gears, (std::vector<int>{1, 2, 3, 4, 5}));
-    Track again(Spec(165, 2000), [b](VehicleController& v) {
+    Track again(CarWith(165, 2000), [b](VehicleController& v) {
       v.gearShiftingDelay = b.delay;
       v.clutchInertia = b.clutch;
     });
@@ -115,10 +146,10 @@ TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
 }
 
 TEST(VehicleTest, TurboAndNitrousAddPullAndNitrousBurnsAndRefills) {
-  Track plain(Spec(198, 3000));
-  Track turbo(Spec(198, 3000), [](VehicleController& v) { v.useTurbo = true; });
-  Track nitro(Spec(198, 3000), [](VehicleController& v) { v.SetNitrous(true, 10); });
-  nitro.Car().nitrousInput = true;
+  Track plain(CarWith(198, 3000));
+  Track turbo(CarWith(198, 3000), [](VehicleController& v) { v.useTurbo = true; });
+  Track nitro(CarWith(198, 3000), [](VehicleController& v) { v.SetNitrous(true, 10); });
+  nitro.Car().input.nitrous = true;
   double tPlain = plain.TimeTo(100), tTurbo = turbo.TimeTo(100), tNitro = nitro.TimeTo(100);
   EXPECT_LT(tTurbo, tPlain - 0.2);
   EXPECT_LT(tNitro, tPlain - 0.8);
@@ -128,26 +159,26 @@ TEST(VehicleTest, TurboAndNitrousAddPullAndNitrousBurnsAndRefills) {
   nitro.h.RunFor(100 - 10 * tNitro);
   EXPECT_EQ(nitro.Car().nitrousAmount, 0.0f);
   EXPECT_FALSE(nitro.Car().nitrousActive);
-  nitro.Car().nitrousInput = false;
+  nitro.Car().input.nitrous = false;
   nitro.h.RunFor(2.0);
   EXPECT_GT(nitro.Car().nitrousAmount, 1.0f);
   EXPECT_LT(nitro.Car().nitrousAmount, 10.0f) << "refills slowly";
   // Without nitrous fitted the key does nothing.
-  Track none(Spec(198, 3000));
-  none.Car().nitrousInput = true;
+  Track none(CarWith(198, 3000));
+  none.Car().input.nitrous = true;
   EXPECT_NEAR(none.TimeTo(100), tPlain, 0.05);
   EXPECT_FALSE(none.Car().nitrousActive);
 }
 
 TEST(VehicleTest, ThePlayersCarFollowsTheInputAxes) {
-  Track t(Spec(165, 2000), [](VehicleController& v) { v.driver = Driver::Player; });
+  Track t(CarWith(165, 2000), [](VehicleController& v) { v.driver = Driver::Player; });
   Input& in = t.h.W().GetInput();
   in.SetAxis("Vertical", 1);
   t.h.RunFor(3.0);
   Vec3 p = t.Obj().WorldPosition();
   EXPECT_GT(p.z, 8.0f);
   EXPECT_NEAR(p.x, 0.0f, 0.3f);
-  EXPECT_FLOAT_EQ(t.Car().throttleInput, 1.0f);
+  EXPECT_FLOAT_EQ(t.Car().input.throttle, 1.0f);
   in.SetAxis("Horizontal", 0.1f);
   t.h.RunFor(1.0);
   EXPECT_GT(t.Obj().WorldPosition().x, p.x + 1.0f) << "positive Horizontal turns right";
@@ -166,20 +197,20 @@ TEST(VehicleTest, ThePlayersCarFollowsTheInputAxes) {
   in.SetAxis("Vertical", 0);
   in.SetKey("space", true);
   t.h.RunFor(2.0);
-  EXPECT_TRUE(t.Car().handbrakeInput);
+  EXPECT_TRUE(t.Car().input.handbrake);
   EXPECT_LT(t.Car().speedKmh, 1.0f);
 }
 
 TEST(VehicleTest, SuspensionDistanceIsTheRideHeight) {
   std::vector<float> heights;
   for (float d : {0.3f, 0.25f, 0.1f, 0.01f}) {
-    Track t(Spec(165, 2000), [d](VehicleController& v) { v.frontSuspensionDistance = v.rearSuspensionDistance = d; });
+    Track t(CarWith(165, 2000), [d](VehicleController& v) { v.frontSuspensionDistance = v.rearSuspensionDistance = d; });
     t.h.RunFor(1.5);
     heights.push_back(t.Obj().WorldPosition().y);
   }
   for (size_t i = 1; i < heights.size(); ++i) EXPECT_LT(heights[i], heights[i - 1] - 0.02f) << i;
   // Changed live (the garage's suspension purchase): the car settles lower.
-  Track t(Spec(165, 2000));
+  Track t(CarWith(165, 2000));
   float before = t.Obj().WorldPosition().y;
   t.Car().frontSuspensionDistance = t.Car().rearSuspensionDistance = 0.1f;
   t.h.RunFor(1.5);
@@ -187,11 +218,11 @@ TEST(VehicleTest, SuspensionDistanceIsTheRideHeight) {
 }
 
 TEST(VehicleTest, AHeldCarRevsInPlaceAndDrivesOffWhenReleased) {
-  Track t(Spec(165, 2000));
+  Track t(CarWith(165, 2000));
   auto& body = *t.Obj().GetComponent<RigidBody>();
   body.kinematic = true;
   Vec3 held = t.Obj().WorldPosition();
-  t.Car().throttleInput = 1;
+  t.Car().input.throttle = 1;
   t.h.RunFor(2.0);
   EXPECT_EQ(t.Obj().WorldPosition(), held);
   EXPECT_GT(t.Car().engineRpm, 2000.0f);
@@ -205,7 +236,7 @@ TEST(VehicleTest, AHeldCarRevsInPlaceAndDrivesOffWhenReleased) {
 // What the front end lays the car's shadow on: the road under the wheels, kept while the car is in the air and
 // forgotten when the car is switched off, since it is usually put somewhere else before it shows again.
 TEST(VehicleTest, TheWheelsReportWhereTheyTouchTheRoad) {
-  Track t(Spec(165, 2000));
+  Track t(CarWith(165, 2000));
   t.h.RunFor(1.0);
   const Vec3 resting = t.Obj().WorldPosition();
   EXPECT_EQ(t.Car().wheelsOnGround, 4);
@@ -232,7 +263,7 @@ TEST(VehicleTest, TheWheelCentresFollowTheSprings) {
   constexpr float kWheelRadius = 0.34f;
   for (float rest : {0.3f, 0.15f}) {
     SCOPED_TRACE(rest);
-    Track t(Spec(165, 2000),
+    Track t(CarWith(165, 2000),
             [rest](VehicleController& v) { v.frontSuspensionDistance = v.rearSuspensionDistance = rest; });
     t.h.RunFor(2.0);
     VehicleController& car = t.Car();
@@ -256,13 +287,13 @@ TEST(VehicleTest, TheWheelCentresFollowTheSprings) {
 
 // A drive with throttle, steering and braking changes at fixed times.
 std::vector<Vec3> ScriptedDrive() {
-  Track t(Spec(242, 4000), [](VehicleController& v) { v.useTurbo = true; });
+  Track t(CarWith(242, 4000), [](VehicleController& v) { v.useTurbo = true; });
   std::vector<Vec3> path;
   for (int i = 0; i < 60 * 12; ++i) {
     VehicleController& v = t.Car();
-    v.throttleInput = i < 60 * 8 ? 1.0f : 0.0f;
-    v.brakeInput = i >= 60 * 9 ? 0.6f : 0.0f;
-    v.steerInput = (i / 90) % 2 == 0 ? 0.3f : -0.3f;
+    v.input.throttle = i < 60 * 8 ? 1.0f : 0.0f;
+    v.input.brake = i >= 60 * 9 ? 0.6f : 0.0f;
+    v.input.steer = (i / 90) % 2 == 0 ? 0.3f : -0.3f;
     t.h.Step();
     if (i % 30 == 0) path.push_back(t.Obj().WorldPosition());
   }

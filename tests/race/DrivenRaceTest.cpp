@@ -205,7 +205,7 @@ TEST_F(DrivenRaceTest, AStuckDriverBacksOffAndTriesAgain) {
   EXPECT_LT(Player().WorldPosition().x, x - 0.3f) << "backing away from the wall";
   h.RunFor(1.0);
   EXPECT_LE(driver.reverseTime, 0);
-  EXPECT_GT(Player().GetComponent<VehicleController>()->throttleInput, 0) << "and driving on again";
+  EXPECT_GT(Player().GetComponent<VehicleController>()->input.throttle, 0) << "and driving on again";
 }
 
 }  // namespace

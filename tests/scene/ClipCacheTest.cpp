@@ -83,6 +83,15 @@ TEST(ClipCache, DamagedFileIsRenderedAgainAndRepaired) {
        }},
       {"empty", [](const std::string& p) { std::ofstream(p, std::ios::trunc); }},
       {"grown", [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "xy"; }},
+      // 224 bytes whose header claims 2^63 + 100 samples: twice that wraps round to the 200 bytes that follow.
+      {"huge count",
+       [](const std::string& p) {
+         std::filesystem::resize_file(p, 224);
+         std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+         const uint64_t count = (uint64_t{1} << 63) + 100;
+         f.seekp(16);
+         f.write(reinterpret_cast<const char*>(&count), sizeof count);
+       }},
   };
   for (const auto& [what, harm] : damage) {
     SCOPED_TRACE(what);

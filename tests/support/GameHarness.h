@@ -36,6 +36,7 @@ class GameHarness {
   // `dataDir` empty: the store lives in memory; give a TempDir path to test saving across restarts.
   explicit GameHarness(std::string dataDir = "", World::SceneBuilder builder = {}) : session_(Make(dataDir, builder)) {
     session_.GetConsole().output = [](const std::string&) {};
+    session_.GetSettings().SetStrict(true);  // a misspelt setting name fails the test instead of reading 0
   }
 
   World& W() { return session_.CurrentWorld(); }
@@ -80,6 +81,8 @@ class GameHarness {
     o.dataDir = dataDir;
     o.echoLog = std::getenv("G22_TEST_LOG") != nullptr;
     o.sceneBuilder = std::move(builder);
+    // A test world reaches a backend only when the test gives it one (set backend_url).
+    o.defineSettings = [](Settings& s) { s.Set("backend_url", ""); };
     return o;
   }
   Session session_;

@@ -1,4 +1,5 @@
 // The automation console: one command a line, run against a live world; the in-game console uses it too.
+// Every command is an entry of one table (name, arguments, help, function); the layers above add theirs.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Math.h"
 #include "engine/Value.h"
+#include "engine/console/PathReader.h"
+#include "engine/console/Tokenizer.h"
 
 namespace g22 {
 
@@ -24,29 +28,24 @@ class ConsoleHost {
  public:
   virtual ~ConsoleHost() = default;
   virtual World& CurrentWorld() = 0;
-  // A new run of the game on the same save store.
+  // A new run of the game on the same save store (the current world only).
   virtual void Restart() = 0;
   virtual void Seed(uint64_t seed) = 0;
   virtual bool SetSetting(std::string_view name, std::string_view value, std::string* error) = 0;
-  // One frame of `realSeconds`; a windowed host also draws it.
+  // One frame of `realSeconds` for every world of the process; a windowed host also draws it.
   virtual void Frame(double realSeconds) = 0;
+  // The current world's save store.
   virtual PrefStore& Store() = 0;
   virtual Log& GetLog() = 0;
+  // Makes world `number` (1 is the first) the current one, creating it first when it does not exist yet.
+  // False with a message when the host keeps a single world or the number is out of its range.
+  virtual bool SelectWorld(int number, std::string* error) {
+    if (number == 1) return true;
+    if (error) *error = "this host has a single world";
+    return false;
+  }
+  virtual int CurrentWorldNumber() const { return 1; }
 };
-
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
-
-struct ScriptLine {
-  int number = 0;
-  std::vector<Token> tokens;
-};
-
-// Splits one line into tokens: whitespace separated, strings in double quotes, '#' starts a comment.
-// Returns false with a message for an unterminated string.
-bool TokenizeLine(std::string_view line, std::vector<Token>& out, std::string* error);
 
 class Console {
  public:
@@ -54,12 +53,29 @@ class Console {
     bool ok = true;
     std::string message;  // why it failed, or what `print` printed
   };
-  using Command = std::function<Result(Console&, const std::vector<Token>& args)>;
+  using Run = std::function<Result(Console&, const std::vector<Token>& args)>;
+  // Checks the arguments' shape before a script runs (numbers, keywords); empty means the count is enough.
+  using CheckArgs = std::function<bool(const std::vector<Token>& args, std::string* error)>;
+
+  struct Command {
+    std::string name;
+    std::string args;  // as `help` shows them: "SECONDS", "[N]"
+    std::string help;  // one line
+    int minArgs = 0;
+    int maxArgs = 0;
+    Run run;
+    CheckArgs check;
+  };
 
   explicit Console(ConsoleHost& host);
 
-  // Extra commands of the layers above the engine ("advert", "screenshot").
-  void AddCommand(std::string name, int minArgs, int maxArgs, Command fn);
+  // A command of the table; a second one of the same name replaces the first.
+  void AddCommand(Command command);
+  // The layers above the engine add theirs this way ("advert", "screenshot").
+  void AddCommand(std::string name, int minArgs, int maxArgs, Run fn, std::string args = {}, std::string help = {});
+  const Command* FindCommand(std::string_view name) const;
+  // The table in name order, one "name args  help" line each.
+  std::string Help() const;
 
   // Checks a command's shape without running it; false with a message for what does not parse.
   bool Check(const std::vector<Token>& tokens, std::string* error) const;
@@ -71,43 +87,40 @@ class Console {
 
   static constexpr double kFrameSeconds = 1.0 / 60.0;
 
-  // Resolution helpers, shared with the test harness.
+  // Resolution helpers, shared with the test harness (see PathReader), on the current world.
   World& W() { return host_.CurrentWorld(); }
-  GameObject* ResolveObject(std::string_view spec);
-  GameObject* ResolveTrigger(std::string_view spec);
-  Component* ResolveTarget(std::string_view spec, std::string* error);
-  bool ReadPath(std::string_view path, Value& out, std::string* error);
-  static bool ParseValue(const Token& t, Value& out);
-  static bool Matches(const Value& actual, const Value& expected);
-  void Frames(int count);
-
-  // Output of `print` goes here (stdout by default).
-  std::function<void(const std::string&)> output;
-
- private:
-  Result Call(std::string_view targetOp, const std::optional<Token>& arg, Value* returned);
-  Result Press(std::string_view object);
-  Result EnterOrLeave(std::string_view object, std::string_view trigger, bool enter);
-  Result ExpectPath(std::string_view path, const Token& value);
-  Result ExpectPref(const std::vector<Token>& t);
-  Result ExpectLog(const std::string& line);
-  Result Until(std::string_view path, const Token& value, double seconds);
+  ConsoleHost& Host() { return host_; }
+  PathReader Paths() { return PathReader(W()); }
+  GameObject* ResolveObject(std::string_view name) { return Paths().ResolveObject(name); }
+  GameObject* ResolveTrigger(std::string_view name) { return Paths().ResolveTrigger(name); }
+  Component* ResolveTarget(std::string_view target, std::string* error) { return Paths().ResolveTarget(target, error); }
+  bool ReadPath(std::string_view path, Value& out, std::string* error) { return Paths().Read(path, out, error); }
+  static bool ParseValue(const Token& t, Value& out) { return PathReader::ParseValue(t, out); }
+  static bool Matches(const Value& actual, const Value& expected) { return PathReader::Matches(actual, expected); }
+  void Frames(int64_t count);
+  // Frees what a command destroyed, as the end of a frame would.
   void AfterCommand();
 
-  struct Extra {
-    int minArgs = 0;
-    int maxArgs = 0;
-    Command fn;
-  };
-  ConsoleHost& host_;
-  std::map<std::string, Extra> extras_;
-  size_t logCursor_ = 0;
+  // Output of `print` and notes goes here (stdout by default).
+  std::function<void(const std::string&)> output;
+
+  // State the commands keep between lines.
   struct SavedPose {
     std::string object;
     Vec3 position;
     Quat rotation;
   };
+  std::vector<SavedPose>& SavedPoses() { return savedPoses_; }
+  size_t& LogCursor() { return logCursor_; }
+
+ private:
+  ConsoleHost& host_;
+  std::map<std::string, Command, std::less<>> commands_;
+  size_t logCursor_ = 0;
   std::vector<SavedPose> savedPoses_;
 };
+
+// The engine's own commands (seed, run, step, call, press, expect, world, help...).
+void AddEngineCommands(Console& console);
 
 }  // namespace g22

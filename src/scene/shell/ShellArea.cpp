@@ -36,9 +36,10 @@ const Vec3 kGarageEntrance{40.0f, 1.5f, 0.0f};
 const Vec3 kCrossing{-90.0f, 0.0f, 0.0f};
 constexpr float kRoadHalfWidth = 6.0f;
 
-// Rendering the clips takes a while and they never change, so every world of the process shares one set.
-const GameClips& Clips() {
-  static const GameClips clips = MakeGameClips(22050);
+// Rendering the clips takes a while and they never change, so every world of the process shares one set;
+// what the music cache has to say goes to the log of the world that made them.
+const GameClips& Clips(World& w) {
+  static const GameClips clips = MakeGameClips(22050, [&w](const std::string& m) { w.LogLine(m); });
   return clips;
 }
 
@@ -289,11 +290,18 @@ void BuildEntranceMarker(World& w) {
 }  // namespace
 
 void BuildShellArea(World& w) {
-  const GameClips& clips = Clips();
+  const GameClips& clips = Clips(w);
   AddClips(w, clips);
 
   GameObject& controllerObject = w.CreateObject("GameController");
   auto& game = controllerObject.AddComponent<GameController>();
+  // What the platform's pause and quit (Escape, a pad's Start, closing the window) do in this game.
+  w.GetInput().BindAction("Pause", [&w] {
+    if (auto* g = w.GetInstance<GameController>()) g->PauseGame();
+  });
+  w.GetInput().BindAction("Quit", [&w] {
+    if (auto* g = w.GetInstance<GameController>()) g->ExitGame();
+  });
   controllerObject.AddComponent<AudioSource>();
   auto& music = controllerObject.AddComponent<AudioController>();
   music.themeMenu01 = clips.themeMenu01;

@@ -45,7 +45,9 @@ std::shared_ptr<const AudioClip> LoadClip(const std::string& path, const std::st
   bool ok = fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) > sizeof h &&
             pread(fd, &h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) &&
             std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 && h.sampleRate > 0 && h.count > 0 &&
-            static_cast<uint64_t>(st.st_size) == sizeof h + h.count * sizeof(int16_t);
+            // Compared by division: count * 2 wraps for a count near 2^63 and could match a short file.
+            (static_cast<uint64_t>(st.st_size) - sizeof h) % sizeof(int16_t) == 0 &&
+            h.count == (static_cast<uint64_t>(st.st_size) - sizeof h) / sizeof(int16_t);
   auto mapping = std::make_shared<Mapping>();
   if (ok) {
     mapping->size = static_cast<size_t>(st.st_size);

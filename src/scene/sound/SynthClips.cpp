@@ -1011,7 +1011,7 @@ std::string& ClipCacheDir() {
 
 void SetClipCacheDir(std::string dir) { ClipCacheDir() = std::move(dir); }
 
-GameClips MakeGameClips(int sampleRate) {
+GameClips MakeGameClips(int sampleRate, const std::function<void(const std::string&)>& warn) {
   sampleRate = std::clamp(sampleRate, kMinClipRate, kMaxClipRate);
   const Tables tables = MakeTables();
   GameClips clips;
@@ -1022,7 +1022,9 @@ GameClips MakeGameClips(int sampleRate) {
         ThemeRenderer theme(tables, sampleRate);
         return Limited("theme_menu_01", sampleRate, theme.Render(), 0.42f);
       },
-      [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
+      [&warn](const std::string& message) {
+        if (warn) warn(message);
+      });
   clips.clickButton = ToClipNormalized("click_button", sampleRate, Click(tables, sampleRate), 0.6f);
   clips.backButton = ToClipNormalized("back_button", sampleRate, Back(tables, sampleRate), 0.6f);
   clips.numberBip = ToClipNormalized("number_bip", sampleRate, Beep(tables, sampleRate, 880.0, 0.2, 0.14), 0.4f);

@@ -1,6 +1,9 @@
 // The game's music and interface sounds, synthesized at start-up so no audio files ship with the game.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <memory>
 #include <string>
 
@@ -28,6 +31,7 @@ void SetClipCacheDir(std::string dir);
 
 // Renders every clip; the same sample rate always gives the same bytes. Rates outside
 // [kMinClipRate, kMaxClipRate] are clamped into it (each clip reports the rate it was made at).
-GameClips MakeGameClips(int sampleRate = 22050);
+// Problems with the music cache go to `warn` (the game's log); the sound is never lost to them.
+GameClips MakeGameClips(int sampleRate = 22050, const std::function<void(const std::string&)>& warn = {});
 
 }  // namespace g22

@@ -1,0 +1,248 @@
+// The real garagem22-server process: its HTTP limits, its stop, and what survives a SIGKILL, on each store.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "support/GameHarness.h"
+#include "support/ServerProcess.h"
+
+namespace g22::test {
+namespace {
+
+using nlohmann::json;
+
+// A PostgreSQL database of its own for one test: a fresh database in the cluster that .ci/run started
+// ($G22_TEST_PG_URL), or else a throwaway cluster (scripts/pg-test-cluster.sh). Url() is empty when neither
+// can be had here.
+class PgCluster {
+ public:
+  PgCluster() {
+    if (const char* shared = std::getenv("G22_TEST_PG_URL"); shared && *shared) {
+      CreateDatabase(shared);
+      return;
+    }
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_exec);
+    std::string cmd = ScriptPath() + " start " + dir_.Path() + "/pg 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return;
+    char line[1024];
+    std::string out;
+    while (fgets(line, sizeof line, p)) out += line;
+    if (pclose(p) == 0 && out.rfind("postgresql://", 0) == 0) {
+      url_ = out.substr(0, out.find('\n'));
+      ownCluster_ = true;
+    } else {
+      why_ = out;
+    }
+  }
+  ~PgCluster() {
+    if (ownCluster_) std::system((ScriptPath() + " stop " + dir_.Path() + "/pg").c_str());
+    if (!database_.empty()) Admin("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+  }
+  const std::string& Url() const { return url_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  static std::string ScriptPath() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts/pg-test-cluster.sh")
+        .string();
+  }
+  // The shared URL names the "postgres" database; each test gets one of its own beside it.
+  void CreateDatabase(const std::string& shared) {
+    admin_ = shared;
+    std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(std::rand());
+    size_t at = shared.find("/postgres");
+    if (at == std::string::npos || !Admin("CREATE DATABASE " + name)) {
+      why_ = "cannot make a database in " + shared;
+      return;
+    }
+    database_ = name;
+    url_ = shared.substr(0, at) + "/" + name + shared.substr(at + 9);
+  }
+  bool Admin(const std::string& sql) {
+    PGconn* c = PQconnectdb(admin_.c_str());
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    if (ok) {
+      PGresult* r = PQexec(c, sql.c_str());
+      ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+    }
+    PQfinish(c);
+    return ok;
+  }
+  TempDir dir_;
+  std::string url_, why_, admin_, database_;
+  bool ownCluster_ = false;
+};
+
+class Http {
+ public:
+  explicit Http(int port) : client_("127.0.0.1", port) {
+    client_.set_tcp_nodelay(true);
+    client_.set_read_timeout(20, 0);
+  }
+  httplib::Result Post(const std::string& path, const json& body, const std::string& ticket = "") {
+    httplib::Headers h;
+    if (!ticket.empty()) h.emplace("Authorization", "Bearer " + ticket);
+    return client_.Post(path.c_str(), h, body.dump(), "application/json");
+  }
+  json Ok(const std::string& path, const json& body, const std::string& ticket = "") {
+    httplib::Result r = Post(path, body, ticket);
+    EXPECT_TRUE(r) << path;
+    if (!r) return json();
+    EXPECT_EQ(r->status, 200) << path << ": " << r->body;
+    return json::parse(r->body, nullptr, false);
+  }
+  json Login(const std::string& customId) {
+    return Ok("/v1/login", {{"titleId", "G22"}, {"customId", customId}, {"createAccount", true}});
+  }
+  httplib::Client& Raw() { return client_; }
+
+ private:
+  httplib::Client client_;
+};
+
+json OneScore(int value) { return {{"statistics", {{{"name", "Ranking"}, {"value", value}}}}}; }
+
+enum class StoreKind { kSqlite, kPostgres };
+
+class BackendServer : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == StoreKind::kPostgres) {
+      pg_ = std::make_unique<PgCluster>();
+      if (pg_->Url().empty()) GTEST_SKIP() << "no PostgreSQL cluster here: " << pg_->Why();
+    }
+  }
+  ServerProcess::Options Opts(std::vector<std::string> extra = {}) {
+    ServerProcess::Options o;
+    o.args = {"--rate-per-address", "0"};
+    if (pg_) o.args.insert(o.args.end(), {"--store", pg_->Url()});
+    o.args.insert(o.args.end(), extra.begin(), extra.end());
+    return o;
+  }
+  std::unique_ptr<PgCluster> pg_;
+};
+
+TEST_P(BackendServer, ServesTheGameAndStopsCleanlyOnSigterm) {
+  ServerProcess server(Opts());
+  ASSERT_TRUE(server.Start()) << server.Output();
+  Http http(server.Port());
+  json login = http.Login("device-1");
+  std::string ticket = login["sessionTicket"];
+  http.Ok("/v1/displayName", {{"displayName", "Zé"}}, ticket);
+  http.Ok("/v1/statistics/update", OneScore(100), ticket);
+  http.Ok("/v1/statistics/update", OneScore(25), ticket);
+  json stats = http.Ok("/v1/statistics/get", json::object(), ticket);
+  EXPECT_EQ(stats["statistics"][0]["value"], 125);
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+  EXPECT_EQ(server.Output().find(ticket), std::string::npos) << "a ticket never reaches the output";
+
+  // The ticket outlives the process.
+  ASSERT_TRUE(server.Start()) << server.Output();
+  Http again(server.Port());
+  json board = again.Ok("/v1/leaderboard", {{"statistic", "Ranking"}, {"max", 30}}, ticket);
+  ASSERT_EQ(board["entries"].size(), 1u);
+  EXPECT_EQ(board["entries"][0]["displayName"], "Zé");
+  EXPECT_EQ(board["entries"][0]["value"], 125);
+}
+
+TEST_P(BackendServer, OversizedAndOverHeaderedRequestsAreRefusedWithAJsonError) {
+  ServerProcess server(Opts());
+  ASSERT_TRUE(server.Start()) << server.Output();
+  Http http(server.Port());
+  httplib::Result big = http.Raw().Post("/v1/login", std::string(64 * 1024, ' '), "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+  EXPECT_EQ(json::parse(big->body)["error"]["code"], "body_too_large");
+
+  httplib::Headers many;
+  for (int i = 0; i < 40; ++i) many.emplace("X-Pad-" + std::to_string(i), "x");
+  httplib::Result headers = http.Raw().Post("/v1/login", many, "{}", "application/json");
+  ASSERT_TRUE(headers);
+  EXPECT_EQ(headers->status, 431);
+  EXPECT_EQ(json::parse(headers->body)["error"]["code"], "too_many_headers");
+}
+
+TEST_P(BackendServer, ASigkillDuringWritesLosesNoAcknowledgedWrite) {
+  ServerProcess server(Opts());
+  ASSERT_TRUE(server.Start()) << server.Output();
+  constexpr int kAccounts = 16;
+  std::vector<std::string> tickets;
+  {
+    Http http(server.Port());
+    for (int i = 0; i < kAccounts; ++i) tickets.push_back(http.Login("kill-" + std::to_string(i))["sessionTicket"]);
+  }
+  std::vector<std::atomic<int>> acked(kAccounts);
+  std::atomic<int> total{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&, w, port = server.Port()] {
+      Http http(port);
+      for (int round = 0; round < 30; ++round) {
+        for (int a = w; a < kAccounts; a += 4) {
+          httplib::Result r = http.Post("/v1/statistics/update", OneScore(1), tickets[a]);
+          if (!r) return;  // the server is gone
+          if (r->status == 200) {
+            ++acked[a];
+            ++total;
+          }
+        }
+      }
+    });
+  }
+  while (total < 150) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server.Kill();
+  for (std::thread& t : writers) t.join();
+
+  ASSERT_TRUE(server.Start()) << server.Output();
+  Http http(server.Port());
+  for (int a = 0; a < kAccounts; ++a) {
+    json stats = http.Ok("/v1/statistics/get", json::object(), tickets[a]);
+    int64_t value = stats["statistics"].empty() ? 0 : stats["statistics"][0]["value"].get<int64_t>();
+    // A write in flight at the kill may have been stored without its answer: at most one more.
+    EXPECT_GE(value, acked[a]) << "account " << a;
+    EXPECT_LE(value, acked[a] + 1) << "account " << a;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, BackendServer, ::testing::Values(StoreKind::kSqlite, StoreKind::kPostgres),
+                         [](const auto& info) { return info.param == StoreKind::kSqlite ? "Sqlite" : "Postgres"; });
+
+TEST(BackendServerPostgres, TwoProcessesShareAccountsTicketsAndTheLeaderboard) {
+  PgCluster pg;
+  if (pg.Url().empty()) GTEST_SKIP() << "no PostgreSQL cluster here: " << pg.Why();
+  ServerProcess::Options o;
+  o.args = {"--store", pg.Url(), "--rate-per-address", "0"};
+  ServerProcess a(o), b(o);
+  ASSERT_TRUE(a.Start()) << a.Output();
+  ASSERT_TRUE(b.Start()) << b.Output();
+  Http ha(a.Port()), hb(b.Port());
+  json first = ha.Login("shared-device");
+  json second = hb.Login("shared-device");
+  EXPECT_EQ(first["playerId"], second["playerId"]) << "one account, whichever process is asked";
+  EXPECT_FALSE(second["newlyCreated"]);
+  std::string ticketFromA = first["sessionTicket"];
+  hb.Ok("/v1/displayName", {{"displayName", "Dupla"}}, ticketFromA);  // a ticket of A works on B
+  ha.Ok("/v1/statistics/update", OneScore(100), ticketFromA);
+  hb.Ok("/v1/statistics/update", OneScore(25), ticketFromA);
+  std::string other = hb.Login("other-device")["sessionTicket"];
+  ha.Ok("/v1/statistics/update", OneScore(100), other);
+  json boardA = ha.Ok("/v1/leaderboard", {{"statistic", "Ranking"}, {"max", 30}}, other);
+  json boardB = hb.Ok("/v1/leaderboard", {{"statistic", "Ranking"}, {"max", 30}}, ticketFromA);
+  EXPECT_EQ(boardA, boardB);
+  ASSERT_EQ(boardA["entries"].size(), 2u);
+  EXPECT_EQ(boardA["entries"][0]["displayName"], "Dupla");
+  EXPECT_EQ(boardA["entries"][0]["value"], 125);
+}
+
+}  // namespace
+}  // namespace g22::test
