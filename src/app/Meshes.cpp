@@ -698,6 +698,9 @@ constexpr Rgb kBark{0.32f, 0.22f, 0.14f};
 constexpr Rgb kWindow{0.16f, 0.22f, 0.3f};
 constexpr Rgb kFrame{0.85f, 0.84f, 0.8f};
 
+// The lengths a street piece may take: a model far longer than the city would only cost memory.
+float Length(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1000.0f) : 0.0f; }
+
 std::vector<float> Numbers(const std::string& name) {
   std::vector<float> out;
   size_t at = name.find(':');
@@ -982,14 +985,15 @@ MeshData BuildMesh(const std::string& name) {
   if (name == "cylinder") return Cylinder();
   if (name == "flame") return Flame();
   if (name.rfind("wheel:", 0) == 0) return Wheel(std::atoi(name.c_str() + 6));
-  if (name.rfind("kerb:", 0) == 0) return Kerb(Numbers(name)[0]);
-  if (name.rfind("marks:", 0) == 0 && Numbers(name).size() == 2) return Markings(Numbers(name)[0], Numbers(name)[1]);
-  if (name.rfind("barrier:", 0) == 0) return Barrier(Numbers(name)[0]);
+  if (name.rfind("kerb:", 0) == 0) return Kerb(Length(Numbers(name)[0]));
+  if (name.rfind("marks:", 0) == 0 && Numbers(name).size() == 2)
+    return Markings(Length(Numbers(name)[0]), Length(Numbers(name)[1]));
+  if (name.rfind("barrier:", 0) == 0) return Barrier(Length(Numbers(name)[0]));
   if (name == "streetlight") return StreetLight();
   if (name == "tree") return Tree();
   if (name == "lamp") return Lamp();
   if (name.rfind("tiles:", 0) == 0) return Tiles(std::clamp(static_cast<int>(Numbers(name)[0]), 1, 64));
-  if (name.rfind("hazard:", 0) == 0) return Hazard(Numbers(name)[0]);
+  if (name.rfind("hazard:", 0) == 0) return Hazard(Length(Numbers(name)[0]));
   if (name == "striplight") return StripLight();
   if (name == "tyrestack") return TyreStack();
   if (name.rfind("building:", 0) == 0 && Numbers(name).size() == 4) {

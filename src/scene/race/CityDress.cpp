@@ -37,9 +37,7 @@ void DressCity(World& w) {
   const float y = kPavementTop / 2, t = kPavementTop;
   // Pieces of [a, b] either side of an avenue's mouth, which runs out of town across the middle (|v| < half road).
   const float gap = kRoadWidth / 2;
-  auto spans = [gap](float a, float b) {
-    return std::array<std::pair<float, float>, 2>{{{a, -gap}, {gap, b}}};
-  };
+  auto spans = [gap](float a, float b) { return std::array<std::pair<float, float>, 2>{{{a, -gap}, {gap, b}}}; };
   // Pavements: the two blocks inside the loop either side of the cross street, and a strip all round outside
   // broken where the avenues leave.
   for (float sz : {-1.0f, 1.0f}) {
