@@ -172,6 +172,7 @@ GameObject& Lamp(World& w, GameObject& parent, std::string name, Vec3 position, 
   lamp.SetLocalPosition(position);
   lamp.SetLocalScale({0.35f, 0.35f, 0.2f});
   auto& mesh = lamp.AddComponent<MeshRenderer>();
+  mesh.mesh = "lamp";  // a lens that glows in the material's colour while the lamp is on
   mesh.materials = {&material};
   mesh.castShadows = false;
   return lamp;
@@ -195,6 +196,11 @@ lightBox& TrafficLight(World& w, GameObject& crossing, std::string name, Vec3 po
   post.SetLocalPosition({0, 2.0f, 0});
   post.SetLocalScale({0.2f, 4.0f, 0.2f});
   post.AddComponent<MeshRenderer>().materials = {&pole};
+  // The lamps' housing, dark behind them, so a light that is off still shows where it is.
+  GameObject& housing = w.CreateObject("Housing", &light);
+  housing.SetLocalPosition({0, 4.2f, 0.02f});
+  housing.SetLocalScale({0.5f, 1.3f, 0.26f});
+  housing.AddComponent<MeshRenderer>().materials = {&pole};
   auto& box = light.AddComponent<lightBox>();
   box.redLight = Lamp(w, light, "redLight", {0, 4.6f, 0.15f}, red).Ref();
   box.yellowLight = Lamp(w, light, "yellowLight", {0, 4.2f, 0.15f}, yellow).Ref();
