@@ -16,7 +16,6 @@
 
 #include "engine/Platform.h"
 #include "scene/Session.h"
-#include "scene/sound/SynthClips.h"
 #if G22_HAVE_GL
 #include <SDL.h>
 #include <malloc.h>
@@ -161,7 +160,7 @@ int Run(int argc, char** argv) {
   if (!cacheDir) cacheDir = g22::app::AndroidCacheDir();
 #endif
   if (dataDir.empty()) dataDir = g22::DefaultDataDir();
-  g22::SetClipCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
+  g22::SetMusicCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
 
   std::string text;
   // Script reports go out a line at a time, so whoever watches the run sees each one as it happens.
@@ -174,13 +173,20 @@ int Run(int argc, char** argv) {
 
   g22::SessionOptions opt;
   opt.dataDir = dataDir;
+  // The command line's settings are in place before the first world is made, so what a world reads when it
+  // starts (the backend and relay addresses) is theirs; they are set again below, where a bad one is reported.
+  opt.defineSettings = [&sets](g22::Settings& s) {
+#if G22_HAVE_GL
+    g22::app::DefineFrontEndSettings(s);
+#endif
+    for (const auto& [k, v] : sets) s.Set(k, v, nullptr);
+  };
 #ifdef __ANDROID__
   opt.onWorldCreated = [](g22::World& w) {
     w.SetService<g22::PlatformToast>(std::make_shared<g22::app::AndroidToast>());
   };
 #endif
 #if G22_HAVE_GL
-  opt.defineSettings = g22::app::DefineFrontEndSettings;
   if (gallery) opt.sceneBuilder = g22::app::BuildGallery;
 #endif
   std::unique_ptr<g22::Session> built;

@@ -11,6 +11,7 @@
 
 #include "engine/Platform.h"
 #include "scene/GameScene.h"
+#include "scene/sound/SynthClips.h"
 #include "services/ads/AdConsole.h"
 
 namespace g22 {
@@ -204,6 +205,8 @@ void Session::Frame(double realSeconds) {
   for (Device& d : worlds_) d.world->Tick(realSeconds);
   if (afterFrame) afterFrame(CurrentWorld());
 }
+
+void SetMusicCacheDir(std::string dir) { SetClipCacheDir(std::move(dir)); }
 
 void Session::RunFor(double seconds) {
   int frames = static_cast<int>(std::ceil(seconds / Console::kFrameSeconds - 1e-6));

@@ -22,6 +22,7 @@
 #include "physics/Colliders.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
+#include "scene/shell/PhoneActions.h"
 #include "scene/sound/SynthClips.h"
 
 namespace g22 {
@@ -289,6 +290,14 @@ void BuildShellArea(World& w) {
 
   GameObject& controllerObject = w.CreateObject("GameController");
   auto& game = controllerObject.AddComponent<GameController>();
+  // What the platform's pause and quit (Escape, a pad's Start, closing the window) do in this game.
+  w.GetInput().BindAction("Pause", [&w] {
+    if (auto* g = w.GetInstance<GameController>()) g->PauseGame();
+  });
+  w.GetInput().BindAction("Quit", [&w] {
+    if (auto* g = w.GetInstance<GameController>()) g->ExitGame();
+  });
+  BindPhoneActions(w);
   controllerObject.AddComponent<AudioSource>();
   auto& music = controllerObject.AddComponent<AudioController>();
   music.themeMenu01 = clips.themeMenu01;

@@ -23,6 +23,14 @@ namespace g22 {
 
 namespace {
 
+// The pop-up overlay's cards come in with a short slide each time their state shows them.
+void PopIn(GameObject& card, Vec3 slide, float startScale, double seconds) {
+  auto& p = card.AddComponent<PopInCard>();
+  p.slide = slide;
+  p.startScale = startScale;
+  p.seconds = seconds;
+}
+
 using namespace kit;
 
 const Color kPanel{0.08f, 0.09f, 0.13f, 0.94f};
@@ -126,6 +134,7 @@ void BuildPopUps(World& w, GameObject& canvas, PopUpAnimController*& popOut, Cus
     pop.*icon.field = o.Ref();
   }
   view.titleCard = card.Ref();
+  PopIn(card, {0, 260, 0}, 1, 0.3);  // drops in from above
 
   // Behind the cards that ask for an answer: a dim over the whole screen that takes every press, so nothing
   // behind a question (the carousel's arrows, the menus) can be pressed until it is answered.
@@ -133,6 +142,7 @@ void BuildPopUps(World& w, GameObject& canvas, PopUpAnimController*& popOut, Cus
   AddImage(shade, Color{0, 0, 0, 0.45f}, "");
   shade.SetActive(false);
   view.questionShade = shade.Ref();
+  PopIn(shade, {0, 0, 0}, 1, 0.2);  // the dim behind a question: fades in and out
 
   GameObject& confirm = Box(w, &overlay, "confirmPanel", {0, 0, 0}, {1000, 420, 0});
   AddImage(confirm, kPanel, "panel");
@@ -141,6 +151,7 @@ void BuildPopUps(World& w, GameObject& canvas, PopUpAnimController*& popOut, Cus
   AddButton(w, &confirm, "buttonYes", "SIM", {-200, -130, 0}, {300, 100, 0}, &wallet, "ButtonWantToBuy");
   AddButton(w, &confirm, "buttonNo", "NÃO", {200, -130, 0}, {300, 100, 0}, &wallet, "ButtonIAmNotSure");
   view.confirmPanel = confirm.Ref();
+  PopIn(confirm, {0, 0, 0}, 0.85f, 0.2);  // grows into place
 
   GameObject& buyPart = Fill(w, &overlay, "BuyPartPanel");
   customize.BuyPartPanel = buyPart.Ref();
@@ -153,6 +164,7 @@ void BuildPopUps(World& w, GameObject& canvas, PopUpAnimController*& popOut, Cus
             "PartForFree");
   AddButton(w, &buyOrWatch, "buttonCloseBuyOrWatch", "X", {500, 180, 0}, {80, 80, 0}, &pop, "BuyOrWatchReturn");
   view.buyOrWatchCard = buyOrWatch.Ref();
+  PopIn(buyOrWatch, {0, -320, 0}, 1, 0.3);  // rises from below
   buyPart.SetActive(false);
 
   GameObject& alert = Box(w, &overlay, "adsAlert", {0, 0, 0}, {1100, 420, 0});
@@ -164,6 +176,7 @@ void BuildPopUps(World& w, GameObject& canvas, PopUpAnimController*& popOut, Cus
           36);
   AddButton(w, &alert, "buttonCloseAdsAlert", "OK", {0, -140, 0}, {300, 100, 0}, &pop, "ADSAlertBack");
   view.adsAlert = alert.Ref();
+  PopIn(alert, {420, 0, 0}, 1, 0.3);  // slides in from the right
 
   popOut = &pop;
 }
