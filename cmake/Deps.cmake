@@ -18,3 +18,8 @@ if(G22_BUILD_APP_GL)
   find_package(GLEW REQUIRED)
   pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 endif()
+
+# The backend server and the game's client for it.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)   # carries the flags its library was built with
+pkg_check_modules(PQ REQUIRED IMPORTED_TARGET GLOBAL libpq)
+find_package(nlohmann_json 3.11 REQUIRED)

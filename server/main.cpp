@@ -16,10 +16,15 @@
 #include <atomic>
 
 #include "Backend.h"
+#include "PostgresDirectory.h"
 #include "Relay.h"
 #include "HttpServer.h"
 #include "RelayToken.h"
 #include "Store.h"
+#include "Validate.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -31,12 +36,15 @@ struct Options {
   std::string store;  // empty: sqlite in the data directory
   std::string dataDir;
   std::string relayKeyFile;
+  std::string statisticsFile;
   double ratePerAddress = 50;
   int relayPort = 7723;
   bool noRelay = false;
   bool noBackend = false;
   std::string appId = "garagem22";
   std::string appVersion = "1.0";
+  std::string relayDirectory;  // postgresql://... shared by every relay; empty: this relay alone
+  std::string relayPublic;     // host:port other relays send players to
   bool help = false;
   bool version = false;
 };
@@ -51,8 +59,13 @@ const char* kUsage = R"(usage: garagem22-server [options]
   --relay-port N           relay UDP port (default 7723; 0 = any free port)
   --app-id ID              application id the relay admits (default garagem22)
   --app-version V          application version the relay admits (default 1.0)
+  --relay-directory URL    postgresql://... room directory shared by several relays (default: none)
+  --relay-public HOST:PORT the address other relays send players to (default: bind address and relay port)
   --no-relay               run the backend alone
   --no-backend             run the relay alone (it needs --relay-key-file then)
+  --statistics FILE        the statistics and their rules, as JSON (default: "Ranking", a sum, 0-100 a write,
+                           30 writes a minute): {"Ranking": {"aggregation": "sum", "min": 0, "max": 100,
+                           "writesPerMinute": 30}}; aggregation is last, max, min or sum
   --help                   this text
   --version                the version
 )";
@@ -93,6 +106,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.relayPort = static_cast<int>(port);
+    } else if (a == "--relay-directory") {
+      if (!value(o.relayDirectory)) return false;
+    } else if (a == "--relay-public") {
+      if (!value(o.relayPublic)) return false;
     } else if (a == "--no-relay") {
       o.noRelay = true;
     } else if (a == "--no-backend") {
@@ -107,6 +124,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value(o.dataDir)) return false;
     } else if (a == "--relay-key-file") {
       if (!value(o.relayKeyFile)) return false;
+    } else if (a == "--statistics") {
+      if (!value(o.statisticsFile)) return false;
     } else if (a == "--rate-per-address") {
       if (!value(v)) return false;
       char* end = nullptr;
@@ -145,6 +164,42 @@ bool LoadRelayKey(const std::string& path, std::string& key, std::string& error)
   if (key.size() < 32) {
     error = "the relay key in " + path + " is shorter than 32 characters";
     return false;
+  }
+  return true;
+}
+
+// The statistics file: each statistic by name with its aggregation, per-write range and writes per minute.
+bool LoadStatistics(const std::string& path, std::map<std::string, g22::server::StatisticRule>& rules,
+                    std::string& error) {
+  using nlohmann::json;
+  std::ifstream in(path);
+  json j = in ? json::parse(in, nullptr, false) : json();
+  if (!j.is_object() || j.empty()) {
+    error = "the statistics file " + path + " must hold a JSON object of statistics";
+    return false;
+  }
+  static const std::map<std::string, g22::server::Aggregation> kAggregations = {
+      {"last", g22::server::Aggregation::kLast},
+      {"max", g22::server::Aggregation::kMax},
+      {"min", g22::server::Aggregation::kMin},
+      {"sum", g22::server::Aggregation::kSum}};
+  rules.clear();
+  for (auto& [name, rule] : j.items()) {
+    auto aggregation = rule.is_object() ? kAggregations.find(rule.value("aggregation", "")) : kAggregations.end();
+    if (!g22::server::IsValidId(name, g22::server::kMaxStatisticNameBytes) || aggregation == kAggregations.end() ||
+        !rule.value("min", json()).is_number_integer() || !rule.value("max", json()).is_number_integer() ||
+        !rule.value("writesPerMinute", json()).is_number()) {
+      error = "statistic '" + name + "' in " + path +
+              " needs a valid name, an aggregation (last, max, min, sum), whole min and max and writesPerMinute";
+      return false;
+    }
+    g22::server::StatisticRule r{aggregation->second, rule["min"].get<int64_t>(), rule["max"].get<int64_t>(),
+                                 rule["writesPerMinute"].get<double>()};
+    if (r.minPerWrite > r.maxPerWrite || r.writesPerMinute <= 0) {
+      error = "statistic '" + name + "' in " + path + " has min above max or no writes per minute";
+      return false;
+    }
+    rules[name] = r;
   }
   return true;
 }
@@ -222,6 +277,10 @@ int main(int argc, char** argv) {
       g22::server::BackendConfig config;
       config.relayKey = relayKey;
       config.requestsPerSecondPerAddress = options.ratePerAddress;
+      if (!options.statisticsFile.empty() && !LoadStatistics(options.statisticsFile, config.statistics, error)) {
+        std::cerr << "garagem22-server: " << error << "\n";
+        return 1;
+      }
       backend = std::make_unique<g22::server::Backend>(g22::server::OpenStore(spec), std::move(config));
     } catch (const std::exception& e) {
       std::cerr << "garagem22-server: cannot open the store: " << e.what() << "\n";
@@ -247,6 +306,19 @@ int main(int argc, char** argv) {
     config.appId = options.appId;
     config.appVersion = options.appVersion;
     config.tokenKey = relayKey;
+    config.publicAddress = options.relayPublic;
+    std::shared_ptr<g22::relay::PostgresDirectory> directory;
+    if (!options.relayDirectory.empty()) {
+      try {
+        directory = std::make_shared<g22::relay::PostgresDirectory>(options.relayDirectory);
+      } catch (const std::exception& e) {
+        std::cerr << "garagem22-server: " << e.what() << "\n";
+        for (auto it = services.rbegin(); it != services.rend(); ++it) it->stop();
+        for (auto it = services.rbegin(); it != services.rend(); ++it) it->thread.join();
+        return 1;
+      }
+      config.directory = directory;
+    }
     relay = std::make_unique<g22::relay::Relay>(std::move(config));
     if (!relay->Start(&error)) {
       std::cerr << "garagem22-server: relay: " << error << "\n";
@@ -254,6 +326,8 @@ int main(int argc, char** argv) {
       for (auto it = services.rbegin(); it != services.rend(); ++it) it->thread.join();
       return 1;
     }
+    // Rooms a previous run of this relay left in the directory are gone with it.
+    if (directory) directory->ForgetRelay(relay->Address());
     services.push_back({"relay", [&] { relayStop = true; }, std::thread([&] { relay->Run(relayStop); })});
     std::cout << "relay listening on " << options.bind << ":" << relay->Port() << std::endl;
   }

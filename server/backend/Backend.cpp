@@ -76,6 +76,11 @@ std::optional<int64_t> IntField(const json& j, const char* name) {
   return std::nullopt;
 }
 
+int64_t SteadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 Response BadRequest(const std::string& message) { return ErrorResponse(400, "invalid_request", message); }
 
 }  // namespace
@@ -164,10 +169,10 @@ Response Backend::Login(const Request& r) {
     create = it->get<bool>();
   }
   int64_t now = clock_();
-  std::optional<AccountRecord> account = store_->FindOrCreateAccount(*titleId, *customId, create, RandomHex(16), now);
-  if (!account) return ErrorResponse(404, "account_not_found", "no account for this id");
   std::string ticket = RandomHex(32);
-  store_->PutTicket(Sha256Hex(ticket), {account->playerId, *titleId, now, now});
+  std::optional<AccountRecord> account =
+      store_->LoginAccount(*titleId, *customId, create, RandomHex(16), Sha256Hex(ticket), now);
+  if (!account) return ErrorResponse(404, "account_not_found", "no account for this id");
   json answer{{"playerId", account->playerId}, {"sessionTicket", ticket}, {"newlyCreated", account->created}};
   int64_t expires = now + config_.relayTokenSeconds;
   answer["relayToken"] = SignRelayToken({account->playerId, *titleId, expires}, config_.relayKey);
@@ -186,6 +191,7 @@ Response Backend::SetDisplayName(const Request& r, const Session& s) {
                          "a display name is 1-25 characters of valid UTF-8 without control characters");
   }
   store_->SetDisplayName(s.playerId, *clean);
+  ForgetBoards();
   return Ok(json{{"displayName", *clean}});
 }
 
@@ -222,6 +228,7 @@ Response Backend::UpdateStatistics(const Request& r, const Session& s) {
     }
   }
   store_->WriteStatistics(s.playerId, s.titleId, writes);
+  ForgetBoards();
   return Ok(json::object());
 }
 
@@ -253,12 +260,30 @@ Response Backend::Leaderboard(const Request& r, const Session& s) {
   std::optional<int64_t> max = IntField(*body, "max");
   if (start < 0 || start > kMaxLeaderboardStart) return BadRequest("start is out of range");
   if (!max || *max < 1 || *max > kMaxLeaderboardCount) return BadRequest("max must be from 1 to 100");
+  std::string key = s.titleId + '\n' + *statistic + '\n' + std::to_string(start) + '\n' + std::to_string(*max);
+  int64_t nowMs = SteadyMilliseconds();
+  {
+    std::lock_guard lock(boardsMutex_);
+    auto it = boards_.find(key);
+    if (it != boards_.end() && nowMs - it->second.atMs < config_.boardCacheMilliseconds) return {200, it->second.body, 0};
+  }
   json entries = json::array();
   for (const BoardEntry& e : store_->Leaderboard(s.titleId, *statistic, start, *max)) {
     entries.push_back(
         {{"position", e.position}, {"playerId", e.playerId}, {"displayName", e.displayName}, {"value", e.value}});
   }
-  return Ok(json{{"entries", entries}});
+  Response answer = Ok(json{{"entries", entries}});
+  if (config_.boardCacheMilliseconds > 0) {
+    std::lock_guard lock(boardsMutex_);
+    if (boards_.size() > 1000) boards_.clear();
+    boards_[key] = {nowMs, answer.body};
+  }
+  return answer;
+}
+
+void Backend::ForgetBoards() {
+  std::lock_guard lock(boardsMutex_);
+  boards_.clear();
 }
 
 Response Backend::RelayToken(const Session& s) {

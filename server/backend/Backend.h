@@ -33,6 +33,9 @@ struct BackendConfig {
   // Requests per second one address may make (bursts of twice that); 0 turns the limit off.
   double requestsPerSecondPerAddress = 50;
   std::string relayKey;
+  // How long a leaderboard page is answered from memory. This process's own writes drop the copies at once;
+  // another process's writes show within this time.
+  int boardCacheMilliseconds = 1000;
 };
 
 struct Request {
@@ -78,8 +81,16 @@ class Backend {
   // The session of the request's ticket, or the error to answer.
   std::optional<Session> Authenticate(const Request& r, Response& error);
 
+  struct CachedBoard {
+    int64_t atMs = 0;
+    std::string body;
+  };
+  void ForgetBoards();
+
   std::unique_ptr<Store> store_;
   BackendConfig config_;
+  std::mutex boardsMutex_;
+  std::unordered_map<std::string, CachedBoard> boards_;
   Clock clock_;
   RateLimiter perAddress_;
   RateLimiter perAccountWrites_;

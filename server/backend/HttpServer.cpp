@@ -13,6 +13,8 @@ struct HttpServer::Impl {
 HttpServer::HttpServer(Backend& backend, HttpLimits limits) : impl_(std::make_unique<Impl>()) {
   httplib::Server& http = impl_->http;
   http.set_tcp_nodelay(true);
+  // A keep-alive connection holds a pool thread for as long as it lasts: room for many clients at once.
+  http.new_task_queue = [] { return new httplib::ThreadPool(64); };
   http.set_payload_max_length(limits.maxBodyBytes);
   http.set_read_timeout(limits.readTimeoutSeconds, 0);
   http.set_write_timeout(limits.readTimeoutSeconds, 0);

@@ -81,20 +81,37 @@ class PostgresStore : public Store {
     for (PGconn* c : idle_) PQfinish(c);
   }
 
-  std::optional<AccountRecord> FindOrCreateAccount(const std::string& titleId, const std::string& customId, bool create,
-                                                   const std::string& newPlayerId, int64_t now) override {
+  std::optional<AccountRecord> LoginAccount(const std::string& titleId, const std::string& customId, bool create,
+                                            const std::string& newPlayerId, const std::string& ticketHash,
+                                            int64_t now) override {
     Conn c(*this);
-    if (create) {
-      Result made(Exec(c.get(),
-                       "INSERT INTO accounts(player_id, title_id, custom_id, created_at) VALUES($1, $2, $3, $4) "
-                       "ON CONFLICT(title_id, custom_id) DO NOTHING RETURNING player_id",
-                       {newPlayerId, titleId, customId, std::to_string(now)}));
-      if (made.Rows() == 1) return AccountRecord{made.Text(0, 0), true};
+    std::optional<AccountRecord> account;
+    Result begin(Exec(c.get(), "BEGIN", {}));
+    try {
+      if (create) {
+        Result made(Exec(c.get(),
+                         "INSERT INTO accounts(player_id, title_id, custom_id, created_at) VALUES($1, $2, $3, $4) "
+                         "ON CONFLICT(title_id, custom_id) DO NOTHING RETURNING player_id",
+                         {newPlayerId, titleId, customId, std::to_string(now)}));
+        if (made.Rows() == 1) account = AccountRecord{made.Text(0, 0), true};
+      }
+      if (!account) {
+        Result found(Exec(c.get(), "SELECT player_id FROM accounts WHERE title_id = $1 AND custom_id = $2",
+                          {titleId, customId}));
+        if (found.Rows() == 1) account = AccountRecord{found.Text(0, 0), false};
+      }
+      if (account) {
+        Result t(Exec(c.get(),
+                      "INSERT INTO tickets(hash, player_id, title_id, created_at, last_used_at) "
+                      "VALUES($1, $2, $3, $4, $4)",
+                      {ticketHash, account->playerId, titleId, std::to_string(now)}));
+      }
+      Result commit(Exec(c.get(), "COMMIT", {}));
+    } catch (...) {
+      PQclear(PQexec(c.get(), "ROLLBACK"));
+      throw;
     }
-    Result found(Exec(c.get(), "SELECT player_id FROM accounts WHERE title_id = $1 AND custom_id = $2",
-                      {titleId, customId}));
-    if (found.Rows() == 0) return std::nullopt;
-    return AccountRecord{found.Text(0, 0), false};
+    return account;
   }
 
   void PutTicket(const std::string& hash, const TicketRecord& t) override {

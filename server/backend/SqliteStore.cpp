@@ -105,20 +105,29 @@ class SqliteStore : public Store {
     sqlite3_close(db_);
   }
 
-  std::optional<AccountRecord> FindOrCreateAccount(const std::string& titleId, const std::string& customId, bool create,
-                                                   const std::string& newPlayerId, int64_t now) override {
+  std::optional<AccountRecord> LoginAccount(const std::string& titleId, const std::string& customId, bool create,
+                                            const std::string& newPlayerId, const std::string& ticketHash,
+                                            int64_t now) override {
     std::lock_guard lock(mutex_);
     Stmt& find = statements_->findAccount;
     find.Bind(titleId, customId);
-    if (find.Step()) {
-      AccountRecord r{find.Text(0), false};
-      find.Reset();
-      return r;
-    }
+    std::optional<AccountRecord> account;
+    if (find.Step()) account = AccountRecord{find.Text(0), false};
     find.Reset();
-    if (!create) return std::nullopt;
-    statements_->insertAccount.Bind(newPlayerId, titleId, customId, now).Run();
-    return AccountRecord{newPlayerId, true};
+    if (!account && !create) return std::nullopt;
+    Exec("BEGIN IMMEDIATE");
+    try {
+      if (!account) {
+        statements_->insertAccount.Bind(newPlayerId, titleId, customId, now).Run();
+        account = AccountRecord{newPlayerId, true};
+      }
+      statements_->putTicket.Bind(ticketHash, account->playerId, titleId, now, now).Run();
+      Exec("COMMIT");
+    } catch (...) {
+      Exec("ROLLBACK");
+      throw;
+    }
+    return account;
   }
 
   void PutTicket(const std::string& hash, const TicketRecord& t) override {

@@ -54,10 +54,11 @@ class Store {
  public:
   virtual ~Store() = default;
 
-  // The account of (title, custom id); made with `newPlayerId` when missing and `create` is set.
-  virtual std::optional<AccountRecord> FindOrCreateAccount(const std::string& titleId, const std::string& customId,
-                                                           bool create, const std::string& newPlayerId,
-                                                           int64_t now) = 0;
+  // The account of (title, custom id), made with `newPlayerId` when missing and `create` is set; a found or
+  // made account gets the ticket `ticketHash` in the same transaction.
+  virtual std::optional<AccountRecord> LoginAccount(const std::string& titleId, const std::string& customId,
+                                                    bool create, const std::string& newPlayerId,
+                                                    const std::string& ticketHash, int64_t now) = 0;
   // Tickets are kept by the hash of their text only.
   virtual void PutTicket(const std::string& ticketHash, const TicketRecord& ticket) = 0;
   virtual std::optional<TicketRecord> GetTicket(const std::string& ticketHash) = 0;

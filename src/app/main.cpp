@@ -160,8 +160,15 @@ int Run(int argc, char** argv) {
 
   g22::SessionOptions opt;
   opt.dataDir = dataDir;
+  // The command line's settings are in place before the first world is made, so what a world reads when it
+  // starts (the backend and relay addresses) is theirs; they are set again below, where a bad one is reported.
+  opt.defineSettings = [&sets](g22::Settings& s) {
 #if G22_HAVE_GL
-  opt.defineSettings = g22::app::DefineFrontEndSettings;
+    g22::app::DefineFrontEndSettings(s);
+#endif
+    for (const auto& [k, v] : sets) s.Set(k, v, nullptr);
+  };
+#if G22_HAVE_GL
   if (gallery) opt.sceneBuilder = g22::app::BuildGallery;
 #endif
   std::unique_ptr<g22::Session> built;

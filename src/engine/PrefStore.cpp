@@ -17,10 +17,10 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 1000;
-// The WAL is folded back into the file every 64 pages and cut back to 256 KiB, so on a nearly full volume it
-// never grows into the space the next write needs.
-constexpr int kAutoCheckpointPages = 64;
-constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 262144";
+// The WAL is folded back into the file every 256 pages (1 MiB) and cut back to that size, so it never grows
+// into the room the next write needs on a small or nearly full volume.
+constexpr int kAutoCheckpointPages = 256;
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 1048576";
 
 constexpr const char* kCreateSchema =
     "BEGIN;"
@@ -558,6 +558,13 @@ void PrefStore::Persist(std::string_view key) {
 // and no later write can reach the file without the earlier ones it depends on (the money before the car).
 int PrefStore::CommitPending() {
   sqlite3* db = db_.get();
+  if (unsaved_.size() == 1) {
+    // One statement is its own transaction.
+    const Entry* entry = Find(*unsaved_.begin());
+    int rc = entry != nullptr ? WriteRow(*unsaved_.begin(), *entry) : SQLITE_OK;
+    if (rc == SQLITE_OK) unsaved_.clear();
+    return rc;
+  }
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     writeError_ = ErrorText(db, rc);

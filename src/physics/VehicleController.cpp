@@ -29,8 +29,8 @@ constexpr float kRollingResistance = 300.0f;
 // Engine braking with the throttle closed, as a share of the engine's own pull in the gear engaged: strongest
 // in the low gears and high in the revs, as in a real car coasting in gear.
 constexpr float kEngineBrakeShare = 0.45f;
-constexpr float kRestSpeed = 1.2f;    // m/s: below this a released car is braked to rest instead of creeping
-constexpr float kRestBrake = 0.25f;   // share of the service brake that holds it there
+constexpr float kRestSpeed = 1.2f;   // m/s: below this a released car is braked to rest instead of creeping
+constexpr float kRestBrake = 0.25f;  // share of the service brake that holds it there
 constexpr float kBrakeForce = 12000.0f;
 constexpr float kHandbrakeForce = 8000.0f;
 constexpr float kReverseSpeed = 30.0f / 3.6f;

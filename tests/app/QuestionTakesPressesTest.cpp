@@ -29,19 +29,33 @@ struct Question {
   // Console lines that bring the question up, the last one opening it. The mechanic's first opening in a run
   // shows the advert notice by itself.
   std::vector<std::string> open;
-  const char* behind;             // a button of the panel behind it
-  const char* answer;             // a button on the card
-  const char* close;              // the console line that answers it
+  const char* behind;  // a button of the panel behind it
+  const char* answer;  // a button on the card
+  const char* close;   // the console line that answers it
 };
 
 TEST(QuestionTakesPresses, NothingBehindAnOpenQuestionCanBePressed) {
   const Question questions[] = {
-      {"car purchase", {"press buttonShowCarsPanel", "press carRightArrow", "press BuyButton"}, "carRightArrow",
-       "buttonYes", "press buttonNo"},
-      {"part purchase", {"press buttonShowMecanicaPanel", "press buttonCloseAdsAlert", "call CustomizeCar.ReceiveLevelRequested 1"},
-       "customRightArrow", "buttonBuyPart", "press buttonCloseBuyOrWatch"},
-      {"advert notice", {"press buttonShowMecanicaPanel"},
-       "customRightArrow", "buttonCloseAdsAlert", "press buttonCloseAdsAlert"},
+      {"car purchase",
+       {"press buttonShowCarsPanel", "press carRightArrow", "press BuyButton"},
+       "carRightArrow",
+       "buttonYes",
+       "press buttonNo"},
+      {"part purchase",
+       {"press buttonShowMecanicaPanel", "press buttonCloseAdsAlert", "call CustomizeCar.ReceiveLevelRequested 1"},
+       "customRightArrow",
+       "buttonBuyPart",
+       "press buttonCloseBuyOrWatch"},
+      {"advert notice",
+       {"press buttonShowMecanicaPanel"},
+       "customRightArrow",
+       "buttonCloseAdsAlert",
+       "press buttonCloseAdsAlert"},
+      {"race offer",
+       {"press ButtonExitGarage", "enter gol tag:zona_racha"},
+       "mobileButton",
+       "IWannaRacha",
+       "press IDontWannaRacha"},
   };
   for (const Question& q : questions) {
     SCOPED_TRACE(q.what);

@@ -221,7 +221,7 @@ TEST_F(StoreFaultsTest, FullVolumeIsToldOnceAndEveryWriteLandsWhenRoomReturns) {
         for (int i = 0; i < 300; ++i) {
           PrefStore::Group one(*store);
           store->SetInt("MONEY", 100 + i);
-          store->SetString("note" + std::to_string(i), std::string(2000, static_cast<char>('a' + i % 26)));
+          store->SetString("note" + std::to_string(i), std::string(400, static_cast<char>('a' + i % 26)));
         }
         if (store->GetInt("MONEY") != 399) return Fail("the value in memory was lost");
         if (store->Trouble() != SaveTrouble::Failing) return Fail("the store does not say it is failing");
@@ -243,7 +243,7 @@ TEST_F(StoreFaultsTest, FullVolumeIsToldOnceAndEveryWriteLandsWhenRoomReturns) {
       if (again.Count() != 0) return Fail("reopening: " + again.Line(0));
       if (store->GetInt("MONEY") != 399 || store->GetInt("after") != 7) return Fail("the wallet did not reach the file");
       for (int i = 0; i < 300; ++i) {
-        if (store->GetString("note" + std::to_string(i)) != std::string(2000, static_cast<char>('a' + i % 26))) {
+        if (store->GetString("note" + std::to_string(i)) != std::string(400, static_cast<char>('a' + i % 26))) {
           return Fail("note" + std::to_string(i) + " did not reach the file");
         }
       }

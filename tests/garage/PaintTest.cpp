@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "engine/PrefStore.h"
@@ -75,6 +77,42 @@ TEST(Paint, PickerConvertsColoursToHueSaturationValueAndBack) {
   ExpectColor(CUIColorPicker::HueColor(6), {1, 0, 0, 1}, "top of the strip blends magenta into red");
   ExpectColor(CUIColorPicker::HueColor(2), {0, 1, 0, 1}, "H 2");
   ExpectColor(CUIColorPicker::HueColor(5.5f), {1, 0, 0.5f, 1}, "H 5.5");
+}
+
+// Colours and pointers from outside (the console, a scripted pointer, a zero-sized window) may be anything;
+// the picker's numbers stay numbers in range.
+TEST(Paint, PickerTakesNumbersOutsideItsRangeWithoutLeavingIt) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Color colours[] = {{nan, nan, nan, 1}, {inf, -inf, 0.5f, 1}, {2, -1, 0.5f, 1}, {1e30f, 1e30f, 1e30f, 1}};
+  for (const Color& c : colours) {
+    float hh = -1, s = -1, v = -1;
+    CUIColorPicker::RgbToHsv(c, hh, s, v);
+    char what[80];
+    std::snprintf(what, sizeof what, "(%g %g %g)", c.r, c.g, c.b);
+    EXPECT_TRUE(hh >= 0 && hh <= 6 && s >= 0 && s <= 1 && v >= 0 && v <= 1) << what << " -> " << hh << " " << s << " " << v;
+  }
+  for (float hue : {nan, inf, -inf, -3.0f, 1e9f}) {
+    const Color c = CUIColorPicker::HueColor(hue);
+    EXPECT_TRUE(c.r >= 0 && c.r <= 1 && c.g >= 0 && c.g <= 1 && c.b >= 0 && c.b <= 1) << hue;
+  }
+  GameHarness h;
+  h.RunFor(0.5);
+  GameObject* square = h.W().FindAny("colorPicker")->FindChild("SaturationValue");
+  ASSERT_NE(square, nullptr);
+  Input& in = h.W().GetInput();
+  for (Vec3 p : {Vec3{nan, nan, 0}, Vec3{inf, -inf, 0}}) {
+    in.SetPointer(p);
+    bool inside = true;
+    const Vec3 local = CUIColorPicker::ScreenToLocal(*square, in, inside);
+    EXPECT_FALSE(inside);
+    EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.y));
+  }
+  in.SetScreenSize(0, 0);
+  in.SetPointer({10, 10, 0});
+  bool inside = false;
+  const Vec3 local = CUIColorPicker::ScreenToLocal(*square, in, inside);
+  EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.y));
 }
 
 // Drives the picker with the pointer, in screen pixels, as the player does.

@@ -73,7 +73,7 @@ TEST(RoadSpot, FacesAlongTheRoadAndBackFromItsEnds) {
   const Case cases[] = {
       {50, 20, {-1, 0, 0}, {50, 0, 3.5f}, {-1, 0, 0}},  // beside the middle of a road: the way the car was going
       {50, -20, {0.6f, 0, 0.8f}, {50, 0, -3.5f}, {1, 0, 0}},
-      {130, 0, {1, 0, 0}, {90, 0, 0}, {-1, 0, 0}},      // past the end: back from it, whatever the heading
+      {130, 0, {1, 0, 0}, {90, 0, 0}, {-1, 0, 0}},  // past the end: back from it, whatever the heading
       {0, 120, {0, 0, 1}, {0, 0, 70}, {0, 0, -1}},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "engine/World.h"
 #include "services/backend/Backend.h"
 #include "services/backend/HttpBackend.h"
+#include "support/GameHarness.h"
 #include "support/ServerProcess.h"
 
 namespace g22 {
@@ -158,3 +159,31 @@ TEST_F(BackendClient, AnEmptyUrlMeansNoBackendAndEveryCallFails) {
 
 }  // namespace
 }  // namespace g22
+
+namespace g22::test {
+namespace {
+
+TEST(BackendInTheGame, ATestWorldHasNoBackendUntilItIsGivenOneAndThenLogsInThroughIt) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start()) << server.Output();
+  GameHarness h;
+  BackendError e;
+  h.W().GetService<BackendService>()->LoginWithCustomId("d", true, nullptr, [&](const BackendError& x) { e = x; });
+  h.Step(2);
+  EXPECT_EQ(e.code, "no_backend");
+
+  h.Cmd("set backend_url " + server.BackendUrl());
+  h.Restart();  // a world takes its backend from the settings when it is made
+  bool in = false;
+  BackendService* backend = h.W().GetService<BackendService>();
+  backend->LoginWithCustomId(h.W().DeviceUniqueIdentifier(), true, [&](const LoginResult&) { in = true; }, nullptr);
+  for (int i = 0; i < 3000 && !in; ++i) {
+    h.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(in);
+  EXPECT_TRUE(backend->IsLoggedIn());
+}
+
+}  // namespace
+}  // namespace g22::test

@@ -105,6 +105,18 @@ TEST(SaveHoldsTest, UnknownCurrentCarStartsTheGolWithALogLine) {
   }
 }
 
+TEST(SaveHoldsTest, NegativeWalletStartsAtZeroWithALogLine) {
+  TempDir dir;
+  {
+    GameHarness h(dir.Path());
+    h.Store().SetInt("MONEY", -5000);
+  }
+  GameHarness h(dir.Path());
+  h.RunFor(0.2);
+  EXPECT_EQ(h.Str("@bankRemainingCash.text"), "$0");
+  EXPECT_TRUE(Logged(h, "MONEY holds -5000, below 0; the wallet starts at 0"));
+}
+
 // A save from a newer game stands for every save the game may not write: shown, untouched, and said so.
 TEST(SaveHoldsTest, SaveThatCannotBeWrittenIsShownWithANoticeAndLeftAsItWas) {
   TempDir dir;

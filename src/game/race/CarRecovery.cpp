@@ -11,17 +11,18 @@
 #include "game/garage/CarChoose.h"
 #include "game/shell/GameController.h"
 #include "physics/Colliders.h"
+#include "physics/VehicleController.h"
 
 namespace g22 {
 
 namespace {
 
-constexpr float kEdgeMargin = 2.5f;   // a car put back stands this far inside the road's edges
-constexpr float kEndMargin = 10.0f;   // and this far from its ends
-constexpr float kEndZone = 0.25f;     // the outer share of a road's length where it faces back along it
-constexpr float kDropHeight = 0.5f;   // set down this far above the road, to settle on its springs
-constexpr float kFadeStep = 0.1f;     // alpha per 0.02 s: a fifth of a second to black and back
-constexpr float kUprightLimit = 0.3f; // the car's up axis below this share of vertical: on its side or roof
+constexpr float kEdgeMargin = 2.5f;    // a car put back stands this far inside the road's edges
+constexpr float kEndMargin = 10.0f;    // and this far from its ends
+constexpr float kEndZone = 0.25f;      // the outer share of a road's length where it faces back along it
+constexpr float kDropHeight = 0.5f;    // set down this far above the road, to settle on its springs
+constexpr float kFadeStep = 0.1f;      // alpha per 0.02 s: a fifth of a second to black and back
+constexpr float kUprightLimit = 0.3f;  // the car's up axis below this share of vertical: on its side or roof
 
 void SetFade(Image* img, float alpha) {
   if (img != nullptr) img->color = Color{0, 0, 0, std::clamp(alpha, 0.0f, 1.0f)};
@@ -63,7 +64,8 @@ CarRecovery::Spot CarRecovery::NearestRoadSpot(const std::vector<RoadArea>& road
     if (d >= bestDistance) continue;
     bestDistance = d;
     const Vec3 axis = alongX ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
-    const float along = alongX ? (px - (r.x0 + r.x1) * 0.5f) / (r.x1 - r.x0) : (pz - (r.z0 + r.z1) * 0.5f) / (r.z1 - r.z0);
+    const float along =
+        alongX ? (px - (r.x0 + r.x1) * 0.5f) / (r.x1 - r.x0) : (pz - (r.z0 + r.z1) * 0.5f) / (r.z1 - r.z0);
     float sign = Dot(heading, axis) >= 0 ? 1.0f : -1.0f;
     // Near an end the road may stop there: face back along it rather than at whatever lies beyond.
     if (std::fabs(along) > 0.5f - kEndZone) sign = along > 0 ? -1.0f : 1.0f;
@@ -74,6 +76,9 @@ CarRecovery::Spot CarRecovery::NearestRoadSpot(const std::vector<RoadArea>& road
 
 GameObject* CarRecovery::PlayerCar() const {
   World& w = GetWorld();
+  // The car the player drives now: an online race's own car once it is there, else the current car.
+  if (VehicleController* v = VehicleCustomization::ActivePlayerVehicle(w); v && v->Object().ActiveInHierarchy())
+    return &v->Object();
   if (auto* choose = w.GetInstance<CarChoose>()) return w.Find(choose->carChoosed);
   return w.FindWithTag("Cars");
 }

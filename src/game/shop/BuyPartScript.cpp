@@ -68,7 +68,14 @@ void BuyPartScript::Awake() {
   CheckGarageCars();
   GetWorld().SetInstance(*this);
   int stored = GetWorld().Store().GetInt("MONEY");
-  money = stored != 0 ? stored : kStartingMoney;
+  if (stored < 0) {
+    // Only a hand-edited save holds this; no charge ever takes the wallet below 0.
+    GetWorld().LogLine("MONEY holds " + std::to_string(stored) + ", below 0; the wallet starts at 0");
+    stored = 0;
+    money = 0;
+  } else {
+    money = stored != 0 ? stored : kStartingMoney;
+  }
   CallLater("GetDefaultCar", 0.5f);
   SetShown(option_BuyOrEquipPanel, false);
 }

@@ -18,6 +18,11 @@ inline constexpr float kHalfLength = 90.0f;  // x extent of the loop's centre li
 inline constexpr float kHalfWidth = 60.0f;   // z extent
 inline constexpr float kRoadWidth = 12.0f;
 
+// The race zone starts at the start line, across the south road, and runs on eastwards deep enough for a car
+// arriving at speed to stop inside it while the race is offered.
+inline constexpr float kStartLineX = -10.0f;
+inline constexpr float kRaceZoneDepth = 50.0f;
+
 // The ground's top face is at y = 0 and ends at these half extents, where the walls stand.
 inline constexpr float kGroundHalfX = 210.0f;
 inline constexpr float kGroundHalfZ = 160.0f;

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "engine/Render.h"
+#include "game/race/CarRecovery.h"
 #include "game/race/StartRaceScript.h"
 #include "game/race/StartRaceScriptAI.h"
 #include "physics/AIDriver.h"
 #include "physics/Colliders.h"
 #include "physics/VehicleController.h"
-#include "game/race/CarRecovery.h"
 #include "scene/Areas.h"
-#include "scene/race/CityLayout.h"
 #include "scene/SceneKit.h"
+#include "scene/race/CityLayout.h"
+#include "scene/race/StreetHud.h"
 
 namespace g22 {
 
@@ -59,10 +60,10 @@ void BuildCity(World& w) {
 
   GameObject& roads = w.CreateObject("Roads", &city);
   for (const city::Road& r : city::kRoads) {
-    Slab(w, &roads, r.name, {(r.x0 + r.x1) / 2, 0.01f, (r.z0 + r.z1) / 2}, {r.x1 - r.x0, 0.02f, r.z1 - r.z0},
-         asphalt, false);
+    Slab(w, &roads, r.name, {(r.x0 + r.x1) / 2, 0.01f, (r.z0 + r.z1) / 2}, {r.x1 - r.x0, 0.02f, r.z1 - r.z0}, asphalt,
+         false);
   }
-  Slab(w, &roads, "StartLine", {0, 0.025f, -kHalfWidth}, {1.0f, 0.02f, kRoadWidth}, kerb, false);
+  Slab(w, &roads, "StartLine", {city::kStartLineX, 0.025f, -kHalfWidth}, {1.0f, 0.02f, kRoadWidth}, kerb, false);
   // A painted kerb across each avenue's end: the road stops there and the grass runs on to the wall.
   for (const city::Road& r : city::kRoads) {
     for (const char* end : city::kDeadEnds) {
@@ -71,8 +72,8 @@ void BuildCity(World& w) {
       const float cx = (r.x0 + r.x1) / 2, cz = (r.z0 + r.z1) / 2;
       const bool far = alongX ? std::abs(r.x1) > std::abs(r.x0) : std::abs(r.z1) > std::abs(r.z0);
       const Vec3 at = alongX ? Vec3{far ? r.x1 : r.x0, 0.03f, cz} : Vec3{cx, 0.03f, far ? r.z1 : r.z0};
-      Slab(w, &roads, std::string(r.name) + "Kerb", at, alongX ? Vec3{0.6f, 0.06f, kRoadWidth} : Vec3{kRoadWidth, 0.06f, 0.6f},
-           kerb, false);
+      Slab(w, &roads, std::string(r.name) + "Kerb", at,
+           alongX ? Vec3{0.6f, 0.06f, kRoadWidth} : Vec3{kRoadWidth, 0.06f, 0.6f}, kerb, false);
     }
   }
 
@@ -106,6 +107,34 @@ void BuildCity(World& w) {
            *walls[static_cast<size_t>(n) % walls.size()], true);
       ++n;
     }
+  }
+}
+
+// The start gate over the south road, seen from anywhere along it: two posts, a banner across the road and a
+// row of lamps on it.
+void BuildStartGate(World& w) {
+  Material& post = w.GetMaterial("GatePost");
+  post.color = {0.85f, 0.85f, 0.85f, 1};
+  Material& banner = w.GetMaterial("GateBanner");
+  banner.color = {0.9f, 0.1f, 0.1f, 1};
+  Material& lamp = w.GetMaterial("GateLamp");
+  lamp.color = {1.0f, 0.92f, 0.3f, 1};
+  GameObject& gate = w.CreateObject("StartGate");
+  gate.SetWorldPosition({city::kStartLineX, 0, -kHalfWidth});
+  const float span = kRoadWidth + 2.0f, height = 7.0f;
+  for (float side : {-1.0f, 1.0f}) {
+    Slab(w, &gate, side < 0 ? "GatePostSouth" : "GatePostNorth", {0, height / 2, side * span / 2}, {0.6f, height, 0.6f},
+         post, true);
+  }
+  Slab(w, &gate, "GateBanner", {0, height - 0.9f, 0}, {0.4f, 1.6f, span}, banner, false);
+  for (int i = 0; i < 5; ++i) {
+    const float z = (static_cast<float>(i) - 2.0f) * span / 5.0f;
+    GameObject& l =
+        Slab(w, &gate, "GateLamp" + std::to_string(i), {0, height + 0.15f, z}, {0.5f, 0.3f, 0.5f}, lamp, false);
+    auto& light = l.AddComponent<Light>();
+    light.kind = Light::Kind::Point;
+    light.color = lamp.color;
+    light.range = 20.0f;
   }
 }
 
@@ -178,30 +207,36 @@ void BuildRaceUi(World& w, StartRaceScript& race) {
   using namespace kit;
   GameObject& canvas = Need(w, "Canvas");
 
-  GameObject& lapVisor = Rect(w, &canvas, "lapVisor", {0.66f, 0.87f, 0}, {0.9f, 0.98f, 0});
+  // Top right, clear of the banner strip and of the pause button.
+  GameObject& lapVisor = Rect(w, &canvas, "lapVisor", {0.71f, 0.87f, 0}, {0.9f, 0.98f, 0});
   AddImage(lapVisor, Color{0, 0, 0, 0.55f});
   GameObject& lapCount = Fill(w, &lapVisor, "lapCount");
   race.lapVisor = &lapVisor;
   race.lapCount = &AddText(lapCount, "1/3", 64, Color::Yellow());
 
-  GameObject& panel = Box(w, &canvas, "panelRace", {0, 0, 0}, {900, 420, 0});
-  AddImage(panel, Color{0.05f, 0.06f, 0.1f, 0.9f});
-  GameObject& question = Box(w, &panel, "panelRaceText", {0, 90, 0}, {860, 160, 0});
+  // The offer is a question: a light shade under its card takes every press on the screen but its two
+  // answers (the pedals and the keys still drive, so the car can stop in the zone).
+  GameObject& panel = Fill(w, &canvas, "panelRace");
+  AddImage(panel, Color{0, 0, 0, 0.2f}, "");
+  GameObject& card = Box(w, &panel, "panelRaceCard", {0, 0, 0}, {900, 420, 0});
+  AddImage(card, Color{0.05f, 0.06f, 0.1f, 0.9f});
+  GameObject& question = Box(w, &card, "panelRaceText", {0, 90, 0}, {860, 160, 0});
   AddText(question, "Tirar um racha de 3 voltas?", 56, Color::Yellow());
-  AddButton(w, &panel, "IWannaRacha", "SIM", {-200, -100, 0}, {320, 120, 0}, &race, "IWannaRacha");
-  AddButton(w, &panel, "IDontWannaRacha", "NÃO", {200, -100, 0}, {320, 120, 0}, &race, "IDontWannaRacha");
+  AddButton(w, &card, "IWannaRacha", "SIM", {-200, -100, 0}, {320, 120, 0}, &race, "IWannaRacha");
+  AddButton(w, &card, "IDontWannaRacha", "NÃO", {200, -100, 0}, {320, 120, 0}, &race, "IDontWannaRacha");
   race.panelRace = &panel;
 
   GameObject& counter = Fill(w, &canvas, "Counter");
-  GameObject& counterText = Box(w, &counter, "counterText", {0, 80, 0}, {1600, 400, 0});
+  // Large and in the middle for the countdown; the street HUD raises it above the car for the result.
+  GameObject& counterText = Box(w, &counter, "counterText", {0, 40, 0}, {1600, 400, 0});
   race.Counter = &counter;
-  race.counterText = &AddText(counterText, "", 160, Color::Yellow());
+  race.counterText = &AddText(counterText, "", 260, Color::Yellow());
 
-  GameObject& prize = Box(w, &canvas, "prizeInfoText", {0, -170, 0}, {900, 120, 0});
+  GameObject& prize = Box(w, &canvas, "prizeInfoText", {0, 170, 0}, {900, 120, 0});
   AddText(prize, "", 80, Color::Yellow());
   race.prizeInfoText = &prize;
   // A banknote badge beside the prize line.
-  GameObject& money = Box(w, &canvas, "moneyGot", {-330, -170, 0}, {150, 100, 0});
+  GameObject& money = Box(w, &canvas, "moneyGot", {-330, 170, 0}, {150, 100, 0});
   AddImage(money, Color{0.16f, 0.55f, 0.25f, 1}, "icon_money");
   AddText(Fill(w, &money, "moneyGotSign"), "$", 80, Color{0.85f, 1, 0.85f, 1});
   race.moneyGot = &money;
@@ -233,14 +268,15 @@ void BuildRaceUi(World& w, StartRaceScript& race) {
 
 void BuildRaceArea(World& w) {
   BuildCity(w);
+  BuildStartGate(w);
   BuildWaypoints(w);
 
   GameObject& zone = w.CreateObject("RachaZone");
   zone.SetTag("zona_racha");
-  zone.SetWorldPosition({0, 1.5f, -kHalfWidth});
+  zone.SetWorldPosition({city::kStartLineX + city::kRaceZoneDepth / 2, 2.0f, -kHalfWidth});
   auto& volume = zone.AddComponent<BoxCollider>();
   volume.isTrigger = true;
-  volume.size = {2.0f, 3.0f, kRoadWidth};
+  volume.size = {city::kRaceZoneDepth, 4.0f, kRoadWidth};
   auto& race = zone.AddComponent<StartRaceScript>();
   race.numeroDeVoltas = kLaps;
 
@@ -270,6 +306,7 @@ void BuildRaceArea(World& w) {
   for (const city::Road& r : city::kRoads) recovery.roads.push_back({r.x0, r.z0, r.x1, r.z1});
 
   BuildRaceUi(w, race);
+  BuildStreetHud(w, race);
   if (GameObject* pause = w.FindAny("mobileButton")) race.pauseMenu = pause->GetComponent<Button>();
 }
 

@@ -6,11 +6,10 @@
 namespace g22 {
 
 void DefineBackendSettings(Settings& settings) {
-  settings.Define("backend_url", Settings::Type::String, "http://127.0.0.1:7722",
+  settings.Define("backend_url", std::string("http://127.0.0.1:7722"),
                   "game backend address (empty: play without a backend)");
-  settings.Define("backend_titleId", Settings::Type::String, "G22", "the game's title id on the backend");
-  settings.Define("backend_timeout", Settings::Type::Float, "5", "seconds a backend call may take before it fails",
-                  0.1, 120);
+  settings.Define("backend_titleId", std::string("G22"), "the game's title id on the backend");
+  settings.Define("backend_timeout", 5.0f, "seconds a backend call may take before it fails", 0.1, 120);
 }
 
 void InstallBackend(World& world) {

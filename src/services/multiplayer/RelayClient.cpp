@@ -464,6 +464,17 @@ void RelayMultiplayerService::Apply(const Message& m) {
   }
 }
 
+bool RelayMultiplayerService::ApplyPacket(const uint8_t* data, size_t size) {
+  auto m = Decode(data, size);
+  if (!m) {
+    ++malformed_;
+    return false;
+  }
+  if (m->type == Msg::kPong) return true;  // the socket thread's business
+  Apply(*m);
+  return true;
+}
+
 void RelayMultiplayerService::ApplyJoined(const JoinedRoom& j) {
   ClearRoom(false);
   Room room;
