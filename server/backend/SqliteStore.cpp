@@ -155,6 +155,11 @@ class SqliteStore : public Store {
     statements_->deleteTicket.Bind(hash).Run();
   }
 
+  void PurgeTickets(int64_t usedBefore, int64_t createdBefore) override {
+    std::lock_guard lock(mutex_);
+    statements_->purgeTickets.Bind(usedBefore, createdBefore).Run();
+  }
+
   void SetDisplayName(const std::string& playerId, const std::string& name) override {
     std::lock_guard lock(mutex_);
     statements_->setName.Bind(name, playerId).Run();
@@ -227,6 +232,7 @@ class SqliteStore : public Store {
           getTicket(db, "SELECT player_id, title_id, created_at, last_used_at FROM tickets WHERE hash = ?1"),
           touchTicket(db, "UPDATE tickets SET last_used_at = ?1 WHERE hash = ?2"),
           deleteTicket(db, "DELETE FROM tickets WHERE hash = ?1"),
+          purgeTickets(db, "DELETE FROM tickets WHERE last_used_at < ?1 OR created_at < ?2"),
           setName(db, "UPDATE accounts SET display_name = ?1 WHERE player_id = ?2"),
           upsert{Upsert(db, "excluded.value"), Upsert(db, "MAX(stats.value, excluded.value)"),
                  Upsert(db, "MIN(stats.value, excluded.value)"), Upsert(db, "stats.value + excluded.value")},
@@ -246,7 +252,7 @@ class SqliteStore : public Store {
           " <> stats.value THEN excluded.reached ELSE stats.reached END";
       return Stmt(db, sql.c_str());
     }
-    Stmt findAccount, insertAccount, putTicket, getTicket, touchTicket, deleteTicket, setName;
+    Stmt findAccount, insertAccount, putTicket, getTicket, touchTicket, deleteTicket, purgeTickets, setName;
     Stmt upsert[4];
     Stmt readAll, board, ownValue, countAbove;
   };
