@@ -13,7 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <atomic>
+
 #include "Backend.h"
+#include "PostgresDirectory.h"
+#include "Relay.h"
 #include "HttpServer.h"
 #include "RelayToken.h"
 #include "Store.h"
@@ -34,6 +38,13 @@ struct Options {
   std::string relayKeyFile;
   std::string statisticsFile;
   double ratePerAddress = 50;
+  int relayPort = 7723;
+  bool noRelay = false;
+  bool noBackend = false;
+  std::string appId = "garagem22";
+  std::string appVersion = "1.0";
+  std::string relayDirectory;  // postgresql://... shared by every relay; empty: this relay alone
+  std::string relayPublic;     // host:port other relays send players to
   bool help = false;
   bool version = false;
 };
@@ -48,6 +59,13 @@ const char* kUsage = R"(usage: garagem22-server [options]
   --statistics FILE        the statistics and their rules, as JSON (default: "Ranking", a sum, 0-100 a write,
                            30 writes a minute): {"Ranking": {"aggregation": "sum", "min": 0, "max": 100,
                            "writesPerMinute": 30}}; aggregation is last, max, min or sum
+  --relay-port N           relay UDP port (default 7723; 0 = any free port)
+  --app-id ID              application id the relay admits (default garagem22)
+  --app-version V          application version the relay admits (default 1.0)
+  --relay-directory URL    postgresql://... room directory shared by several relays (default: none)
+  --relay-public HOST:PORT the address other relays send players to (default: bind address and relay port)
+  --no-relay               run the backend alone
+  --no-backend             run the relay alone (it needs --relay-key-file then)
   --help                   this text
   --version                the version
 )";
@@ -79,6 +97,27 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.backendPort = static_cast<int>(port);
+    } else if (a == "--relay-port") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      long port = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || port < 0 || port > 65535) {
+        error = "--relay-port must be 0-65535, not '" + v + "'";
+        return false;
+      }
+      o.relayPort = static_cast<int>(port);
+    } else if (a == "--relay-directory") {
+      if (!value(o.relayDirectory)) return false;
+    } else if (a == "--relay-public") {
+      if (!value(o.relayPublic)) return false;
+    } else if (a == "--no-relay") {
+      o.noRelay = true;
+    } else if (a == "--no-backend") {
+      o.noBackend = true;
+    } else if (a == "--app-id") {
+      if (!value(o.appId)) return false;
+    } else if (a == "--app-version") {
+      if (!value(o.appVersion)) return false;
     } else if (a == "--store") {
       if (!value(o.store)) return false;
     } else if (a == "--data-dir") {
@@ -203,6 +242,14 @@ int main(int argc, char** argv) {
 
   // The key the backend signs relay tokens with and the relay checks them with. A relay in this process
   // takes it from here; relays elsewhere read the same --relay-key-file.
+  if (options.noRelay && options.noBackend) {
+    std::cerr << "garagem22-server: --no-relay and --no-backend leave nothing to run\n";
+    return 2;
+  }
+  if (options.noBackend && options.relayKeyFile.empty()) {
+    std::cerr << "garagem22-server: a relay alone needs the backend's key (--relay-key-file)\n";
+    return 2;
+  }
   std::string relayKey;
   if (!LoadRelayKey(options.relayKeyFile, relayKey, error)) {
     std::cerr << "garagem22-server: " << error << "\n";
@@ -214,7 +261,7 @@ int main(int argc, char** argv) {
   // The backend.
   std::unique_ptr<g22::server::Backend> backend;
   std::unique_ptr<g22::server::HttpServer> http;
-  {
+  if (!options.noBackend) {
     std::string spec = options.store;
     if (spec.empty()) {
       std::string dir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
@@ -249,7 +296,41 @@ int main(int argc, char** argv) {
     std::cout << "backend listening on " << options.bind << ":" << port << std::endl;
   }
 
-  // The relay starts here, with `relayKey`, and pushes itself onto `services`.
+  // The relay, checking the tokens the backend signs with the same key.
+  std::unique_ptr<g22::relay::Relay> relay;
+  std::atomic<bool> relayStop{false};
+  if (!options.noRelay) {
+    g22::relay::RelayConfig config;
+    config.host = options.bind;
+    config.port = static_cast<uint16_t>(options.relayPort);
+    config.appId = options.appId;
+    config.appVersion = options.appVersion;
+    config.tokenKey = relayKey;
+    config.publicAddress = options.relayPublic;
+    std::shared_ptr<g22::relay::PostgresDirectory> directory;
+    if (!options.relayDirectory.empty()) {
+      try {
+        directory = std::make_shared<g22::relay::PostgresDirectory>(options.relayDirectory);
+      } catch (const std::exception& e) {
+        std::cerr << "garagem22-server: " << e.what() << "\n";
+        for (auto it = services.rbegin(); it != services.rend(); ++it) it->stop();
+        for (auto it = services.rbegin(); it != services.rend(); ++it) it->thread.join();
+        return 1;
+      }
+      config.directory = directory;
+    }
+    relay = std::make_unique<g22::relay::Relay>(std::move(config));
+    if (!relay->Start(&error)) {
+      std::cerr << "garagem22-server: relay: " << error << "\n";
+      for (auto it = services.rbegin(); it != services.rend(); ++it) it->stop();
+      for (auto it = services.rbegin(); it != services.rend(); ++it) it->thread.join();
+      return 1;
+    }
+    // Rooms a previous run of this relay left in the directory are gone with it.
+    if (directory) directory->ForgetRelay(relay->Address());
+    services.push_back({"relay", [&] { relayStop = true; }, std::thread([&] { relay->Run(relayStop); })});
+    std::cout << "relay listening on " << options.bind << ":" << relay->Port() << std::endl;
+  }
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <span>
 
 #include "engine/AudioSource.h"
 #include "engine/GameObject.h"
@@ -11,8 +11,9 @@
 namespace g22::app {
 
 namespace {
-constexpr double kLead = 0.06;       // how far ahead of the clock the queue is filled
-constexpr double kMaxQueued = 0.25;  // more than this queued (frames ran faster than real time): start over
+constexpr double kLead = 0.06;       // how far ahead of the world's clock the sound runs
+constexpr double kMaxAhead = 0.25;   // further ahead than this (frames ran faster than real time): start over
+constexpr double kMaxBehind = 0.1;   // further behind (a stall): skip to the clock
 }  // namespace
 
 bool AudioOut::Init(std::string* why) {
@@ -25,6 +26,8 @@ bool AudioOut::Init(std::string* why) {
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 1024;
+  want.callback = &AudioOut::Callback;
+  want.userdata = this;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     *why = std::string("no sound: ") + SDL_GetError();
@@ -38,56 +41,80 @@ bool AudioOut::Init(std::string* why) {
 
 void AudioOut::Shutdown() {
   if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);
+    SDL_CloseAudioDevice(device_);  // waits for the audio thread to leave the callback
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   device_ = 0;
 }
 
-void AudioOut::Mix(World& world) {
+void AudioOut::Publish(World& world) {
   if (device_ == 0) return;
-  double now = world.RealTime();
-  double queued = SDL_GetQueuedAudioSize(device_) / (2.0 * rate_);
-  if (world.Id() != world_ || mixedUntil_ < 0 || mixedUntil_ < now - 0.1 || queued > kMaxQueued) {
-    // A new world, a stall or a burst of fast frames: drop what is queued and resync to the clock.
-    if (queued > kMaxQueued) SDL_ClearQueuedAudio(device_);
-    world_ = world.Id();
-    mixedUntil_ = now;
-  }
-  double until = now + kLead;
-  if (until <= mixedUntil_) return;
-  size_t n = static_cast<size_t>((until - mixedUntil_) * rate_);
-  if (n == 0) return;
-  acc_.assign(n, 0.0f);
+  std::vector<Voice> voices;
   for (GameObject* o : world.AllObjects()) {
     if (!o->ActiveInHierarchy()) continue;
     auto* src = o->GetComponent<AudioSource>();
     if (src == nullptr) continue;
     for (const AudioSource::Voice& v : src->Voices()) {
       if (!v.clip || v.clip->Pcm().empty() || v.clip->sampleRate <= 0) continue;
-      const std::span<const int16_t> pcm = v.clip->Pcm();
-      bool looping = src->loop && v.clip == src->clip;
-      double step = v.clip->sampleRate * static_cast<double>(std::max(0.05f, src->pitch)) / rate_;
-      double pos = (mixedUntil_ - v.startRealTime) * v.clip->sampleRate * std::max(0.05f, src->pitch);
-      float vol = std::clamp(src->volume, 0.0f, 1.0f) / 32768.0f;
-      for (size_t i = 0; i < n; ++i, pos += step) {
-        if (pos < 0) continue;
-        size_t k = static_cast<size_t>(pos);
-        if (k >= pcm.size()) {
-          if (!looping) break;
-          k %= pcm.size();
-        }
-        acc_[i] += pcm[k] * vol;
-      }
+      voices.push_back({v.clip, v.startRealTime, src->loop && v.clip == src->clip, std::max(0.05f, src->pitch),
+                        std::clamp(src->volume, 0.0f, 1.0f)});
     }
   }
-  out_.resize(n);
+  std::lock_guard lock(mutex_);
+  published_.swap(voices);
+  publishedWorld_ = world.Id();
+  publishedTime_ = world.RealTime();
+  publishedTicks_ = SDL_GetPerformanceCounter();
+}
+
+void SDLCALL AudioOut::Callback(void* self, Uint8* stream, int bytes) {
+  static_cast<AudioOut*>(self)->Fill(reinterpret_cast<int16_t*>(stream),
+                                     static_cast<size_t>(bytes) / sizeof(int16_t));
+}
+
+void AudioOut::Fill(int16_t* out, size_t n) {
+  double now = -1;
+  WorldId world;
+  {
+    std::lock_guard lock(mutex_);
+    mixing_ = published_;
+    world = publishedWorld_;
+    // The world's clock moves with the wall's between two frames.
+    if (publishedTime_ >= 0)
+      now = publishedTime_ + static_cast<double>(SDL_GetPerformanceCounter() - publishedTicks_) /
+                                 static_cast<double>(SDL_GetPerformanceFrequency());
+  }
+  if (now < 0) {
+    std::fill(out, out + n, int16_t{0});
+    return;
+  }
+  if (world != mixingWorld_ || mixedUntil_ < 0 || mixedUntil_ < now + kLead - kMaxBehind ||
+      mixedUntil_ > now + kMaxAhead) {
+    // A new world, a stall or a burst of fast frames: start again at the clock.
+    mixingWorld_ = world;
+    mixedUntil_ = now + kLead;
+  }
+  acc_.assign(n, 0.0f);
+  for (const Voice& v : mixing_) {
+    const std::span<const int16_t> pcm = v.clip->Pcm();
+    double step = v.clip->sampleRate * static_cast<double>(v.pitch) / rate_;
+    double pos = (mixedUntil_ - v.startRealTime) * v.clip->sampleRate * v.pitch;
+    float vol = v.volume / 32768.0f;
+    for (size_t i = 0; i < n; ++i, pos += step) {
+      if (pos < 0) continue;
+      size_t k = static_cast<size_t>(pos);
+      if (k >= pcm.size()) {
+        if (!v.looping) break;
+        k %= pcm.size();
+      }
+      acc_[i] += pcm[k] * vol;
+    }
+  }
   for (size_t i = 0; i < n; ++i) {
     float s = acc_[i];
     s = s / (1.0f + std::fabs(s) * 0.25f);  // soft limit so stacked voices do not wrap around
-    out_[i] = static_cast<int16_t>(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
+    out[i] = static_cast<int16_t>(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
   }
-  SDL_QueueAudio(device_, out_.data(), static_cast<Uint32>(n * sizeof(int16_t)));
   mixedUntil_ += static_cast<double>(n) / rate_;
 }
 

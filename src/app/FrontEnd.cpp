@@ -63,10 +63,6 @@ int MouseIndex(Uint8 b) {
   return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1;
 }
 
-void InvokeController(World& world, const char* op) {
-  if (auto* gc = world.GetInstanceByName("GameController")) gc->Invoke(op);
-}
-
 }  // namespace
 
 WindowSettings DefineFrontEndSettings(Settings& s) {
@@ -139,7 +135,6 @@ bool FrontEnd::Init(std::string* error) {
   SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
   settingsVersion_ = session_.GetSettings().Version();
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
-  LayOutDriveControls();
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
   if (!ui_.Warning().empty()) session_.GetLog().Write(ui_.Warning());
   if (std::string why; !audio_.Init(&why)) session_.GetLog().Write(why);
@@ -207,13 +202,12 @@ void FrontEnd::ApplyWindowSettings() {
   if (!window.fullscreen.Get()) SDL_SetWindowSize(window_, window.width.Get(), window.height.Get());
   SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
-  held_.clear();
-  LayOutDriveControls();
+  padsWidth_ = padsHeight_ = -1;  // laid out again for the new size
 }
 
 void FrontEnd::OnClose() {
-  // Closing the window is leaving the game: the controller saves the wallet on its way out.
-  InvokeController(session_.CurrentWorld(), "ExitGame");
+  // Closing the window is leaving the game: it saves the wallet on its way out.
+  session_.CurrentWorld().GetInput().TriggerAction("Quit");
   closeRequested_ = true;
 }
 
@@ -227,8 +221,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         SDL_GL_GetDrawableSize(window_, &width_, &height_);
-        held_.clear();
-        LayOutDriveControls();
+        padsWidth_ = padsHeight_ = -1;
       }
       return;
     case SDL_KEYDOWN:
@@ -290,7 +283,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (!driveInput || e.key.repeat) return;
       std::string name = KeyName(k);
       in.SetKey(name, down);
-      if (down && k == SDLK_ESCAPE) InvokeController(world, "PauseGame");
+      if (down && k == SDLK_ESCAPE) in.TriggerAction("Pause");
       return;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -319,7 +312,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
           break;  // nitrous
         case SDL_CONTROLLER_BUTTON_START:
           in.SetKey("escape", down);
-          if (down) InvokeController(world, "PauseGame");
+          if (down) in.TriggerAction("Pause");
           break;
         default:
           break;
@@ -371,55 +364,32 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
   }
 }
 
-FrontEnd::DriveControl* FrontEnd::ControlAt(Vec3 p) {
-  if (!DriveControlsShown()) return nullptr;
-  for (DriveControl& c : controls_)
-    if (p.x >= c.x0 && p.x <= c.x1 && p.y >= c.y0 && p.y <= c.y1) return &c;
-  return nullptr;
-}
-
-bool FrontEnd::DriveControlsShown() {
+TouchPads* FrontEnd::Pads() {
   World& world = session_.CurrentWorld();
-  if (controlsWorld_ != world.Id()) {
-    controlsWorld_ = world.Id();
-    uiControllers_ = ObjectRef();
-    if (GameObject* o = world.FindAny("uIControllers")) uiControllers_ = o->Ref();
+  if (padsWorld_ != world.Id()) {
+    padsWorld_ = world.Id();
+    pads_ = world.FindComponent<TouchPads>(false);
+    padsWidth_ = padsHeight_ = -1;
   }
-  GameObject* o = uiControllers_.Get();
-  return o != nullptr && o->ActiveInHierarchy();
-}
-
-void FrontEnd::LayOutDriveControls() {
-  // Thumb-sized pads in the bottom corners, as on a phone: steering on the left, pedals on the right.
-  float u = std::max(64.0f, static_cast<float>(std::min(width_, height_)) * 0.16f), m = u * 0.3f;
-  float w = static_cast<float>(width_);
-  controls_ = {{"<", "Horizontal", -1, m, m, m + u, m + u},
-               {">", "Horizontal", 1, 2 * m + u, m, 2 * m + 2 * u, m + u},
-               {"FREIO", "Vertical", -1, w - 2 * m - 2 * u, m, w - 2 * m - u, m + u},
-               {"ACELERAR", "Vertical", 1, w - m - u, m, w - m, m + u}};
+  TouchPads* pads = pads_.Get();
+  if (pads != nullptr && (padsWidth_ != width_ || padsHeight_ != height_)) {
+    pads->LayOut(width_, height_);
+    padsWidth_ = width_;
+    padsHeight_ = height_;
+  }
+  return pads;
 }
 
 void FrontEnd::PointerMoved(int64_t id, Vec3 p) {
-  auto held = held_.find(id);
-  if (held != held_.end()) {
-    // A thumb sliding from one pad to the next moves the hold with it.
-    held->second = ControlAt(p);
-    return;
-  }
+  if (TouchPads* pads = Pads(); pads != nullptr && pads->PointerMoved(id, p)) return;
   if (id == kMousePointer || id == primaryFinger_) session_.CurrentWorld().GetInput().SetPointer(p);
 }
 
 void FrontEnd::PointerButton(int64_t id, Vec3 p, bool down) {
   World& world = session_.CurrentWorld();
   Input& in = world.GetInput();
-  if (down) {
-    if (DriveControl* c = ControlAt(p)) {
-      held_[id] = c;
-      return;
-    }
-  } else if (held_.erase(id) > 0) {
-    return;
-  }
+  TouchPads* pads = Pads();
+  if (pads != nullptr && (down ? pads->PointerDown(id, p) : pads->PointerUp(id))) return;
   // Everything else acts as the mouse: one finger at a time presses buttons and drags the picker.
   if (id != kMousePointer) {
     if (down && primaryFinger_ != kNoFinger) return;
@@ -446,14 +416,15 @@ void FrontEnd::PointerButton(int64_t id, Vec3 p, bool down) {
 }
 
 void FrontEnd::DrawDriveControls() {
-  if (!DriveControlsShown()) return;
-  for (const DriveControl& c : controls_) {
-    bool down = false;
-    for (const auto& [id, h] : held_) down = down || h == &c;
+  TouchPads* pads = Pads();
+  if (pads == nullptr || !pads->Shown()) return;
+  for (size_t i = 0; i < pads->pads.size(); ++i) {
+    const TouchPads::Pad& c = pads->pads[i];
+    bool down = pads->IsHeld(i);
     ui_.DrawOverlayRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, {0.1f, 0.12f, 0.18f, down ? 0.75f : 0.4f}, width_,
                         height_);
-    float px = (c.y1 - c.y0) * (std::string(c.label).size() > 2 ? 0.16f : 0.45f);
-    float tw = px * 0.6f * static_cast<float>(std::string(c.label).size());
+    float px = (c.y1 - c.y0) * (c.label.size() > 2 ? 0.16f : 0.45f);
+    float tw = px * 0.6f * static_cast<float>(c.label.size());
     ui_.DrawOverlayText(c.label, (c.x0 + c.x1 - tw) * 0.5f, (c.y0 + c.y1) * 0.5f - px * 0.5f, px,
                         {1, 1, 1, down ? 1.0f : 0.8f}, width_, height_);
   }
@@ -471,17 +442,16 @@ void FrontEnd::ReadGamepad(Input& in) {
     v = axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
   }
   // The on-screen pads add to the stick while they are held.
-  if (!DriveControlsShown()) held_.clear();
-  for (const auto& [id, c] : held_) {
-    if (c == nullptr) continue;
-    (std::string(c->axis) == "Horizontal" ? h : v) += c->value;
-  }
-  if (pad_ != nullptr || !held_.empty() || axesFromFrontEnd_) {
+  TouchPads* pads = Pads();
+  if (pads != nullptr && !pads->Shown()) pads->ReleaseAll();
+  bool held = pads != nullptr && pads->AnyHeld();
+  if (held) pads->AddAxes(h, v);
+  if (pad_ != nullptr || held || axesFromFrontEnd_) {
     in.SetAxis("Horizontal", std::clamp(h, -1.0f, 1.0f));
     in.SetAxis("Vertical", std::clamp(v, -1.0f, 1.0f));
   }
   // Once nothing of ours holds them, the axes go back to rest once and are left to others.
-  axesFromFrontEnd_ = pad_ != nullptr || !held_.empty();
+  axesFromFrontEnd_ = pad_ != nullptr || held;
 }
 
 void FrontEnd::PumpEvents(bool driveInput) {
@@ -527,7 +497,7 @@ void FrontEnd::Render() {
   times_.drawCalls += ui_.DrawCalls() - uiBefore;
   DrawDriveControls();
   DrawConsole();
-  audio_.Mix(world);
+  audio_.Publish(world);
 }
 
 void FrontEnd::Present() {

@@ -97,24 +97,15 @@ class FrontEnd {
   double lastWall_ = -1, lastCpu_ = -1;
   void CountFrame();
   bool sdlVideo_ = false;
-  // The on-screen driving pads (the street's uIControllers): held by the mouse or by any number of fingers.
-  struct DriveControl {
-    const char* label;
-    const char* axis;
-    float value;
-    float x0, y0, x1, y1;  // pixels, origin bottom-left
-  };
   static constexpr int64_t kMousePointer = -1;
   static constexpr int64_t kNoFinger = -2;
-  std::vector<DriveControl> controls_;
-  std::map<int64_t, DriveControl*> held_;  // pointer (finger id, or the mouse) to the pad under it, if any
-  int64_t primaryFinger_ = kNoFinger;      // the finger that acts as the mouse
+  int64_t primaryFinger_ = kNoFinger;  // the finger that acts as the mouse
   bool axesFromFrontEnd_ = false;
-  WorldId controlsWorld_;
-  ObjectRef uiControllers_;
-  void LayOutDriveControls();
-  bool DriveControlsShown();
-  DriveControl* ControlAt(Vec3 p);
+  // The world's on-screen driving pads (its UI model), laid out for the window's size.
+  WorldId padsWorld_;
+  Ref<TouchPads> pads_;
+  int padsWidth_ = -1, padsHeight_ = -1;
+  TouchPads* Pads();
   // A mouse position in window points as a pixel of the drawing (origin bottom-left).
   Vec3 MousePixel(int x, int y) const;
   void PointerMoved(int64_t id, Vec3 p);

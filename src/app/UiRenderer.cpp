@@ -12,7 +12,6 @@
 #include "engine/GameObject.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
-#include "scene/shop/ShopViews.h"
 
 namespace g22::app {
 
@@ -284,8 +283,6 @@ void UiRenderer::Shutdown() {
 
 void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out, bool advance) {
   std::vector<Canvas*> canvases;
-  // The pop-up overlay's cards come in with a short slide and fade each time their state shows them.
-  std::map<const GameObject*, PopIn> popIns;
   const double now = world.RealTime();
   if (cardsWorld_ != world.Id() || cardsScene_ != world.SceneLoads() || world.FrameCount() < cardsWorldFrame_) {
     cards_.clear();
@@ -295,15 +292,6 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
   cardsWorldFrame_ = world.FrameCount();
   for (GameObject* o : world.AllObjects()) {
     if (!o->ActiveInHierarchy()) continue;
-    if (auto* pop = o->GetComponent<PopUpOverlayAnimation>()) {
-      const std::pair<const ObjectRef*, PopIn> kinds[] = {
-          {&pop->titleCard, {0, 260, 1, 0.3}},        // "PopDown": drops in from above
-          {&pop->confirmPanel, {0, 0, 0.85f, 0.2}},   // "ConfirmPanel": grows into place
-          {&pop->buyOrWatchCard, {0, -320, 1, 0.3}},  // "BuyOrWatch": rises from below
-          {&pop->adsAlert, {420, 0, 1, 0.3}}};        // "ADSAlert": slides in from the right
-      for (const auto& [ref, look] : kinds)
-        if (GameObject* t = ref->Get()) popIns[t] = look;
-    }
     auto* c = o->GetComponent<Canvas>();
     if (c == nullptr) continue;
     bool nested = false;
@@ -347,7 +335,9 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
         UiRect::Box b = r->CanvasBox();
         Vec3 s = o->LocalScale();
         float px = b.x + b.w * r->pivot.x, py = b.y + b.h * r->pivot.y;
-        if (auto pop = popIns.find(o); pop != popIns.end()) {
+        // Pop-up cards come in with a short slide and fade each time the game shows them.
+        if (const auto* popIn = o->GetComponent<PopInCard>()) {
+          const PopIn look{popIn->slide.x, popIn->slide.y, popIn->startScale, popIn->seconds};
           Card* card = nullptr;
           if (advance) {
             auto [it, fresh] = cards_.try_emplace(o->Id().Key());
@@ -359,14 +349,14 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
             card->pathLength = 0;
             for (const GameObject* p = o; p != nullptr && card->pathLength < card->path.size(); p = p->Parent())
               card->path[card->pathLength++] = p->Id().Key();
-            card->look = pop->second;
+            card->look = look;
             card->updated = now;
             card->lastFrame = frame_;
             card->leaving = false;
             card->pivotX = parentX.sx * px + parentX.tx;
             card->pivotY = parentX.sy * py + parentX.ty;
-            card->slideX = parentX.sx * pop->second.dx;
-            card->slideY = parentX.sy * pop->second.dy;
+            card->slideX = parentX.sx * look.dx;
+            card->slideY = parentX.sy * look.dy;
           } else if (auto c = cards_.find(o->Id().Key()); c != cards_.end()) {
             card = &c->second;
           }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,12 +46,25 @@ class Input {
   bool CursorLocked() const { return cursorLocked_; }
   void SetCursorLocked(bool locked) { cursorLocked_ = locked; }
 
+  // Named actions of the player that are not a key of the game's own ("Pause", "Quit"): the front end reports
+  // them as the platform has them (Escape, a pad's Start, the window closing, a phone's back button) and the
+  // game binds each to what it does.
+  void BindAction(std::string name, std::function<void()> fn) { actions_[std::move(name)] = std::move(fn); }
+  // Runs what is bound to the action; false when nothing is.
+  bool TriggerAction(const std::string& name) {
+    auto it = actions_.find(name);
+    if (it == actions_.end() || !it->second) return false;
+    it->second();
+    return true;
+  }
+
   // Clears what happened "this frame"; the world calls it at the end of every frame.
   void EndFrame();
 
  private:
   std::unordered_set<std::string> held_, wentDown_, wentUp_;
   std::unordered_map<std::string, float> axes_;
+  std::unordered_map<std::string, std::function<void()>> actions_;
   bool mouseHeld_[3] = {}, mouseDown_[3] = {}, mouseUp_[3] = {};
   Vec3 pointer_;
   float screenW_ = 1280, screenH_ = 720;

@@ -1,9 +1,78 @@
 #include "engine/Ui.h"
 
+#include <algorithm>
+
 #include "engine/GameObject.h"
 #include "engine/World.h"
 
 namespace g22 {
+
+G22_REFLECT(PopInCard) { (void)t; }
+
+G22_REFLECT(TouchPads) { (void)t; }
+
+void TouchPads::AddDrivingPads() {
+  pads = {{"<", "Horizontal", -1}, {">", "Horizontal", 1}, {"FREIO", "Vertical", -1}, {"ACELERAR", "Vertical", 1}};
+}
+
+void TouchPads::LayOut(int width, int height) {
+  float u = std::max(64.0f, static_cast<float>(std::min(width, height)) * 0.16f), m = u * 0.3f;
+  float w = static_cast<float>(width);
+  // Two on the left from the edge inwards, two on the right from the edge inwards.
+  const float left[] = {m, 2 * m + u}, right[] = {w - 2 * m - 2 * u, w - m - u};
+  for (size_t i = 0; i < pads.size(); ++i) {
+    float x0 = i < 2 ? left[i % 2] : right[i % 2];
+    pads[i].x0 = x0;
+    pads[i].x1 = x0 + u;
+    pads[i].y0 = m;
+    pads[i].y1 = m + u;
+  }
+  held_.clear();
+}
+
+bool TouchPads::Shown() const { return Object().ActiveInHierarchy(); }
+
+int TouchPads::PadAt(Vec3 p) const {
+  if (!Shown()) return -1;
+  for (size_t i = 0; i < pads.size(); ++i) {
+    const Pad& c = pads[i];
+    if (p.x >= c.x0 && p.x <= c.x1 && p.y >= c.y0 && p.y <= c.y1) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool TouchPads::PointerDown(int64_t pointer, Vec3 p) {
+  int pad = PadAt(p);
+  if (pad < 0) return false;
+  PointerUp(pointer);
+  held_.emplace_back(pointer, pad);
+  return true;
+}
+
+bool TouchPads::PointerMoved(int64_t pointer, Vec3 p) {
+  for (auto& [id, pad] : held_) {
+    if (id != pointer) continue;
+    // A thumb sliding from one pad to the next moves the hold with it.
+    pad = PadAt(p);
+    return true;
+  }
+  return false;
+}
+
+bool TouchPads::PointerUp(int64_t pointer) {
+  return std::erase_if(held_, [pointer](const auto& h) { return h.first == pointer; }) > 0;
+}
+
+bool TouchPads::IsHeld(size_t pad) const {
+  return std::any_of(held_.begin(), held_.end(), [pad](const auto& h) { return h.second == static_cast<int>(pad); });
+}
+
+void TouchPads::AddAxes(float& horizontal, float& vertical) const {
+  for (const auto& [id, pad] : held_) {
+    if (pad < 0 || static_cast<size_t>(pad) >= pads.size()) continue;
+    (pads[pad].axis == "Horizontal" ? horizontal : vertical) += pads[pad].value;
+  }
+}
 
 G22_REFLECT(Canvas) {
   t.Field("referenceWidth", &Canvas::referenceWidth);

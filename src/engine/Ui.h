@@ -94,6 +94,51 @@ class Button : public Component {
   bool Click();
 };
 
+// A pop-up card: each time the game shows it, it comes in from `slide` canvas units away at `startScale`,
+// settling in `seconds`; hidden, it leaves the way it came. The front end draws the motion.
+class PopInCard : public Component {
+  G22_COMPONENT(PopInCard)
+  Vec3 slide;
+  float startScale = 1;
+  double seconds = 0.3;
+};
+
+// The on-screen driving pads of a phone: while their object is shown, each is a square in a bottom corner that
+// holds an input axis at a value while a finger (or the mouse) is on it. Headless: the front end only hands
+// it pointers and draws what it says.
+class TouchPads : public Component {
+  G22_COMPONENT(TouchPads)
+  struct Pad {
+    std::string label;
+    std::string axis;
+    float value = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels, origin bottom-left (LayOut)
+  };
+  std::vector<Pad> pads;
+
+  // The game's four pads: steering on the left, brake and throttle on the right.
+  void AddDrivingPads();
+  // Thumb-sized pads in the bottom corners of a screen this size, as on a phone; every hold is let go.
+  void LayOut(int width, int height);
+  // The pad under a pixel, or -1 (none when hidden).
+  int PadAt(Vec3 p) const;
+  // A pointer (a finger id, or the mouse) going down: true when a pad took it.
+  bool PointerDown(int64_t pointer, Vec3 p);
+  // A held pointer that moves slides its hold to the pad now under it (or none); true when it was held.
+  bool PointerMoved(int64_t pointer, Vec3 p);
+  // True when the pointer was holding a pad (it is let go).
+  bool PointerUp(int64_t pointer);
+  void ReleaseAll() { held_.clear(); }
+  bool IsHeld(size_t pad) const;
+  bool AnyHeld() const { return !held_.empty(); }
+  // What the holds add to the horizontal and vertical axes.
+  void AddAxes(float& horizontal, float& vertical) const;
+  bool Shown() const;
+
+ private:
+  std::vector<std::pair<int64_t, int>> held_;  // pointer, pad (-1: slid off every pad)
+};
+
 class InputField : public Component {
   G22_COMPONENT(InputField)
   std::string text;

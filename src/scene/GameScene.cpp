@@ -12,8 +12,9 @@ namespace g22 {
 
 void DefineGameSettings(Settings& settings) {
   DefineAdsSettings(settings);
-  DefineBackendSettings(settings);
   settings.Define("host_realtime", false, "1: frames run at the wall clock's pace even without a window (a server)");
+  DefineMultiplayerSettings(settings);
+  DefineBackendSettings(settings);
 }
 
 void BuildUiSkeleton(World& w) {
@@ -38,6 +39,7 @@ void BuildUiSkeleton(World& w) {
   // The street: driving controls, the pause button, the garage entrance button, the game-type row.
   GameObject& hud = Fill(w, &canvas, "HUD");
   GameObject& controls = Fill(w, &hud, "uIControllers");
+  controls.AddComponent<TouchPads>().AddDrivingPads();
   // The street's own row (game type): it lives with the driving controls, so the garage never shows it.
   Rect(w, &controls, "GarageButtons", {0.3f, 0.79f, 0}, {0.7f, 0.91f, 0});
   Rect(w, &hud, "startTypeMenu", {0.3f, 0.3f, 0}, {0.7f, 0.8f, 0});
@@ -59,7 +61,7 @@ void BuildGameScene(World& w) {
 
 void SetUpGameWorld(World& world) {
   PhysicsWorld::Install(world);
-  InstallOfflineMultiplayer(world);
+  InstallMultiplayer(world);
   InstallBackend(world);
   world.SetSceneBuilder(&BuildGameScene);
   world.LoadScene();

@@ -81,6 +81,9 @@ class Session : public ConsoleHost {
   std::unique_ptr<Console> console_;
 };
 
+// Where the game keeps its rendered music between runs (set before the first world is made).
+void SetMusicCacheDir(std::string dir);
+
 // Every console variable of the game, with its default (the front end adds its own window settings).
 void DefineGameSettings(Settings& settings);
 // Physics, services and resources of a fresh world, then its scene.

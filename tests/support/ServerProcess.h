@@ -70,9 +70,13 @@ class ServerProcess {
       exited_ = false;
     }
     std::vector<std::string> args = {ServerBinary(), "--bind", "127.0.0.1", "--data-dir", options_.dataDir};
-    bool hasBackendPort = false;
-    for (const std::string& a : options_.args) hasBackendPort = hasBackendPort || a == "--backend-port";
+    bool hasBackendPort = false, hasRelayPort = false;
+    for (const std::string& a : options_.args) {
+      hasBackendPort = hasBackendPort || a == "--backend-port";
+      hasRelayPort = hasRelayPort || a == "--relay-port";
+    }
     if (!hasBackendPort) args.insert(args.end(), {"--backend-port", "0"});
+    if (!hasRelayPort) args.insert(args.end(), {"--relay-port", "0"});
     args.insert(args.end(), options_.args.begin(), options_.args.end());
 
     std::vector<char*> argv;

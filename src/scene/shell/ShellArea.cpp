@@ -289,6 +289,13 @@ void BuildShellArea(World& w) {
 
   GameObject& controllerObject = w.CreateObject("GameController");
   auto& game = controllerObject.AddComponent<GameController>();
+  // What the platform's pause and quit (Escape, a pad's Start, closing the window) do in this game.
+  w.GetInput().BindAction("Pause", [&w] {
+    if (auto* g = w.GetInstance<GameController>()) g->PauseGame();
+  });
+  w.GetInput().BindAction("Quit", [&w] {
+    if (auto* g = w.GetInstance<GameController>()) g->ExitGame();
+  });
   controllerObject.AddComponent<AudioSource>();
   auto& music = controllerObject.AddComponent<AudioController>();
   music.themeMenu01 = clips.themeMenu01;

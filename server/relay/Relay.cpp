@@ -1,0 +1,459 @@
+#include "Relay.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "RelayToken.h"
+
+namespace g22::relay {
+
+using namespace protocol;
+
+struct Relay::Peer {
+  ENetPeer* enet = nullptr;
+  bool ready = false;  // said hello with a good token
+  std::string playerId;
+  std::string nick;
+  std::string lobby;
+  bool inLobby = false;
+  Room* room = nullptr;
+  int32_t actor = 0;
+  int objects = 0;
+  // Token bucket of messages, in thousandths of a message.
+  int64_t tokens = 0;
+  uint32_t lastRefill = 0;
+};
+
+struct Relay::Room {
+  std::string name, lobby;
+  uint8_t maxPlayers = 2;
+  bool open = true, visible = true;
+  uint64_t seq = 0;
+  int32_t nextActor = 1;
+  int32_t master = 0;
+  std::vector<Peer*> members;  // in order of joining
+  std::vector<Property> properties;
+  std::map<int32_t, ObjectInfo> objects;
+};
+
+namespace {
+bool EnetStarted() {
+  static const bool ok = enet_initialize() == 0;
+  return ok;
+}
+}  // namespace
+
+Relay::Relay(RelayConfig config) : config_(std::move(config)) {
+  if (!config_.nowUnixSeconds) {
+    config_.nowUnixSeconds = [] {
+      return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+    };
+  }
+}
+
+Relay::~Relay() {
+  if (host_ != nullptr) {
+    if (config_.directory) {
+      for (auto& [name, room] : rooms_) config_.directory->Remove(name, Address());
+    }
+    enet_host_destroy(host_);
+  }
+}
+
+bool Relay::Start(std::string* error) {
+  auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (config_.tokenKey.empty()) return fail("no relay token key");
+  if (!EnetStarted()) return fail("ENet failed to initialise");
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, config_.host.c_str()) != 0) return fail("bad relay host " + config_.host);
+  address.port = config_.port;
+  host_ = enet_host_create(&address, std::min<size_t>(config_.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID), kChannelCount, 0, 0);
+  if (host_ == nullptr) return fail("cannot bind UDP " + config_.host + ":" + std::to_string(config_.port));
+  // Tight limits: no peer makes the relay buffer more than a few packets' worth.
+  host_->maximumPacketSize = kMaxPacketBytes;
+  host_->maximumWaitingData = 64 * 1024;
+  host_->duplicatePeers = static_cast<size_t>(std::max(1, config_.connectsPerSecondPerAddress)) * 8;
+  port_ = host_->address.port;
+  return true;
+}
+
+std::string Relay::Address() const {
+  if (!config_.publicAddress.empty()) return config_.publicAddress;
+  return config_.host + ":" + std::to_string(port_);
+}
+
+void Relay::Run(const std::atomic<bool>& stop) {
+  while (!stop.load(std::memory_order_relaxed)) Poll(5);
+}
+
+void Relay::Poll(uint32_t timeoutMs) {
+  if (host_ == nullptr) return;
+  ENetEvent event;
+  int r = enet_host_service(host_, &event, timeoutMs);
+  std::lock_guard<std::mutex> lock(mutex_);
+  while (r > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
+      case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer); break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        OnReceive(event.peer, event.channelID, event.packet->data, event.packet->dataLength);
+        enet_packet_destroy(event.packet);
+        break;
+      default: break;
+    }
+    r = enet_host_check_events(host_, &event);
+  }
+  enet_host_flush(host_);
+}
+
+void Relay::OnConnect(ENetPeer* peer) {
+  ++counters_.connects;
+  uint32_t now = Now();
+  Flood& f = floods_[peer->address.host];
+  if (now - f.windowStart >= 1000) {
+    f.windowStart = now;
+    f.count = 0;
+  }
+  if (++f.count > config_.connectsPerSecondPerAddress) {
+    ++counters_.floodRefused;
+    enet_peer_reset(peer);
+    return;
+  }
+  if (floods_.size() > 65536) floods_.clear();
+  auto p = std::make_unique<Peer>();
+  p->enet = peer;
+  p->tokens = static_cast<int64_t>(config_.messagesPerSecond) * 2000;
+  p->lastRefill = now;
+  enet_peer_timeout(peer, 0, 3000, 8000);
+  peers_[peer] = std::move(p);
+}
+
+void Relay::OnDisconnect(ENetPeer* peer) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return;
+  Leave(*it->second);
+  peers_.erase(it);
+}
+
+bool Relay::Allow(Peer& p) {
+  uint32_t now = Now();
+  int64_t rate = config_.messagesPerSecond;
+  p.tokens = std::min(rate * 2000, p.tokens + static_cast<int64_t>(now - p.lastRefill) * rate);
+  p.lastRefill = now;
+  if (p.tokens < 1000) return false;
+  p.tokens -= 1000;
+  return true;
+}
+
+void Relay::OnReceive(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return;
+  Peer& p = *it->second;
+  if (size > kMaxPacketBytes) {
+    ++counters_.oversized;
+    return;
+  }
+  if (!Allow(p)) {
+    ++counters_.rateLimited;
+    return;
+  }
+  auto m = Decode(data, size);
+  if (!m || channel >= kChannelCount) {
+    ++counters_.malformed;
+    return;
+  }
+  Handle(p, *m);
+}
+
+void Relay::Send(Peer& p, const Message& m, uint8_t channel) {
+  std::vector<uint8_t> bytes = Encode(m);
+  ENetPacket* packet =
+      enet_packet_create(bytes.data(), bytes.size(), channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(p.enet, channel, packet) != 0) enet_packet_destroy(packet);
+}
+
+void Relay::Broadcast(Room& room, const Message& m, uint8_t channel, const Peer* except) {
+  std::vector<uint8_t> bytes = Encode(m);
+  ENetPacket* packet =
+      enet_packet_create(bytes.data(), bytes.size(), channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  for (Peer* member : room.members) {
+    if (member != except) enet_peer_send(member->enet, channel, packet);
+  }
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+void Relay::Refuse(Peer& p, int16_t code, const std::string& reason) {
+  Send(p, Message{Msg::kRefused, Code{code, reason}});
+  enet_peer_disconnect_later(p.enet, static_cast<enet_uint32>(code));
+}
+
+void Relay::Deny(Peer& p, int16_t code, const std::string& message) {
+  ++counters_.notAllowed;
+  Send(p, Message{Msg::kOpRefused, Code{code, message}});
+}
+
+void Relay::Handle(Peer& p, const Message& m) {
+  if (!p.ready) {
+    if (m.type != Msg::kHello) {
+      ++counters_.badToken;
+      Refuse(p, code::kBadToken, "hello first");
+      return;
+    }
+    HandleHello(p, std::get<Hello>(m.body));
+    return;
+  }
+  switch (m.type) {
+    case Msg::kPing: {
+      Pong pong{std::get<Ping>(m.body).clientTime, Now()};
+      Send(p, Message{Msg::kPong, pong}, kChannelClock);
+      break;
+    }
+    case Msg::kSetNick: {
+      const std::string& nick = std::get<Text>(m.body).text;
+      if (!IsCleanName(nick, kMaxNickBytes)) return Deny(p, code::kBadRequest, "bad nickname");
+      p.nick = nick;
+      if (p.room) Broadcast(*p.room, Message{Msg::kNickChanged, Text{p.actor, nick}}, kChannelReliable);
+      break;
+    }
+    case Msg::kJoinLobby: {
+      const std::string& lobby = std::get<Text>(m.body).text;
+      if (!lobby.empty() && !IsCleanName(lobby, kMaxLobbyBytes)) return Deny(p, code::kBadRequest, "bad lobby");
+      if (p.room) Leave(p);
+      p.lobby = lobby;
+      p.inLobby = true;
+      Send(p, Message{Msg::kJoinedLobby, Empty{}});
+      break;
+    }
+    case Msg::kJoinRandom: JoinRandom(p); break;
+    case Msg::kCreateRoom: CreateRoom(p, std::get<protocol::CreateRoom>(m.body)); break;
+    case Msg::kJoinRoom: JoinRoomByName(p, std::get<Text>(m.body).text); break;
+    case Msg::kLeaveRoom:
+      if (p.room) {
+        Leave(p);
+        Send(p, Message{Msg::kLeftRoom, Empty{}});
+      }
+      break;
+    case Msg::kSetProps: SetProps(p, std::get<PropsChanged>(m.body)); break;
+    case Msg::kInstantiate: Instantiate(p, std::get<ObjectInfo>(m.body)); break;
+    case Msg::kDestroy: DestroyObject(p, std::get<ViewId>(m.body).viewId); break;
+    case Msg::kViewState: ForwardState(p, std::get<protocol::ViewState>(m.body)); break;
+    case Msg::kHello: break;  // once is enough
+    default: ++counters_.malformed; break;  // a relay-to-client message from a client
+  }
+}
+
+void Relay::HandleHello(Peer& p, const Hello& h) {
+  if (h.version != kProtocolVersion || h.appId != config_.appId || h.appVersion != config_.appVersion) {
+    ++counters_.versionMismatch;
+    Refuse(p, code::kVersionMismatch,
+           "application " + config_.appId + " " + config_.appVersion + " expected");
+    return;
+  }
+  server::TokenCheck check = server::VerifyRelayToken(h.token, config_.tokenKey, config_.nowUnixSeconds());
+  if (!check.claims) {
+    ++counters_.badToken;
+    const char* why = check.error == server::TokenError::kExpired        ? "token expired"
+                      : check.error == server::TokenError::kBadSignature ? "token signature"
+                                                                         : "token malformed";
+    Refuse(p, code::kBadToken, why);
+    return;
+  }
+  p.playerId = check.claims->playerId;
+  p.nick = IsCleanName(h.nick, kMaxNickBytes) ? h.nick : std::string();
+  p.ready = true;
+  Send(p, Message{Msg::kWelcome, Text{0, Address()}});
+}
+
+bool Relay::Joinable(const Room& r) const {
+  return r.open && r.visible && r.members.size() < r.maxPlayers;
+}
+
+void Relay::Publish(Room& r) {
+  auto& set = joinable_[r.lobby];
+  if (Joinable(r)) set.insert({r.seq, &r});
+  else set.erase({r.seq, &r});
+  if (config_.directory) {
+    config_.directory->Update(DirectoryEntry{r.name, r.lobby, Address(), static_cast<int>(r.members.size()),
+                                             r.maxPlayers, Joinable(r)});
+  }
+}
+
+void Relay::JoinRandom(Peer& p) {
+  if (p.room) return Deny(p, code::kNotAllowed, "already in a room");
+  auto it = joinable_.find(p.lobby);
+  if (it != joinable_.end() && !it->second.empty()) {
+    Enter(p, *it->second.begin()->second);
+    return;
+  }
+  if (config_.directory) {
+    if (auto entry = config_.directory->FindJoinable(p.lobby, Address())) {
+      Send(p, Message{Msg::kRedirect, Redirect{entry->relayAddress, entry->room}});
+      return;
+    }
+  }
+  Send(p, Message{Msg::kJoinRandomFailed, Code{code::kNoRandomMatchFound, "No match found"}});
+}
+
+void Relay::CreateRoom(Peer& p, const protocol::CreateRoom& c) {
+  auto fail = [&](int16_t code, const std::string& why) {
+    Send(p, Message{Msg::kCreateFailed, Code{code, why}});
+  };
+  if (p.room) return fail(code::kNotAllowed, "already in a room");
+  if (!IsCleanName(c.name, kMaxRoomNameBytes)) return fail(code::kBadRequest, "bad room name");
+  if (!c.lobby.empty() && !IsCleanName(c.lobby, kMaxLobbyBytes)) return fail(code::kBadRequest, "bad lobby");
+  if (rooms_.count(c.name) != 0) return fail(code::kRoomNameTaken, "A game with the specified id already exist.");
+  uint8_t maxPlayers = c.maxPlayers == 0 ? config_.defaultMaxPlayers : c.maxPlayers;
+  if (maxPlayers > kMaxPlayersPerRoom) maxPlayers = kMaxPlayersPerRoom;
+  if (config_.directory &&
+      !config_.directory->Claim(DirectoryEntry{c.name, c.lobby, Address(), 0, maxPlayers, false})) {
+    return fail(code::kRoomNameTaken, "A game with the specified id already exist.");
+  }
+  auto room = std::make_unique<Room>();
+  room->name = c.name;
+  room->lobby = c.lobby;
+  room->maxPlayers = maxPlayers;
+  room->open = c.open;
+  room->visible = c.visible;
+  room->seq = ++roomSeq_;
+  Room& r = *room;
+  rooms_[c.name] = std::move(room);
+  ++counters_.roomsCreated;
+  Enter(p, r);
+}
+
+void Relay::JoinRoomByName(Peer& p, const std::string& name) {
+  auto fail = [&](int16_t code, const std::string& why) { Send(p, Message{Msg::kJoinFailed, Code{code, why}}); };
+  if (p.room) return fail(code::kNotAllowed, "already in a room");
+  auto it = rooms_.find(name);
+  if (it == rooms_.end()) return fail(code::kRoomNotFound, "no such room");
+  Room& r = *it->second;
+  if (!r.open) return fail(code::kRoomClosed, "room closed");
+  if (r.members.size() >= r.maxPlayers) return fail(code::kRoomFull, "room full");
+  Enter(p, r);
+}
+
+void Relay::Enter(Peer& p, Room& room) {
+  p.room = &room;
+  p.actor = room.nextActor++;
+  p.objects = 0;
+  room.members.push_back(&p);
+  if (room.master == 0) room.master = p.actor;
+  JoinedRoom j;
+  j.name = room.name;
+  j.maxPlayers = room.maxPlayers;
+  j.open = room.open;
+  j.visible = room.visible;
+  j.localActor = p.actor;
+  j.masterActor = room.master;
+  for (Peer* m : room.members) j.players.push_back(Player{m->actor, m->nick});
+  j.properties = room.properties;
+  for (auto& [id, o] : room.objects) j.objects.push_back(o);
+  Send(p, Message{Msg::kJoinedRoom, std::move(j)});
+  Broadcast(room, Message{Msg::kPlayerJoined, Player{p.actor, p.nick}}, kChannelReliable, &p);
+  Publish(room);
+}
+
+void Relay::Leave(Peer& p) {
+  Room* room = p.room;
+  if (room == nullptr) return;
+  p.room = nullptr;
+  room->members.erase(std::remove(room->members.begin(), room->members.end(), &p), room->members.end());
+  for (auto it = room->objects.begin(); it != room->objects.end();) {
+    it = it->second.owner == p.actor ? room->objects.erase(it) : std::next(it);
+  }
+  if (room->members.empty()) {
+    Free(*room);
+    return;
+  }
+  if (room->master == p.actor) room->master = room->members.front()->actor;
+  Broadcast(*room, Message{Msg::kPlayerLeft, PlayerLeft{p.actor, room->master}}, kChannelReliable);
+  Publish(*room);
+}
+
+void Relay::Free(Room& r) {
+  joinable_[r.lobby].erase({r.seq, &r});
+  if (joinable_[r.lobby].empty()) joinable_.erase(r.lobby);
+  if (config_.directory) config_.directory->Remove(r.name, Address());
+  ++counters_.roomsFreed;
+  rooms_.erase(r.name);
+}
+
+void Relay::SetProps(Peer& p, const PropsChanged& change) {
+  if (p.room == nullptr) return Deny(p, code::kNotAllowed, "not in a room");
+  Room& room = *p.room;
+  for (const Property& prop : change.properties) {
+    if (!IsCleanName(prop.key, kMaxKeyBytes)) return Deny(p, code::kBadRequest, "bad property key");
+  }
+  for (const Property& prop : change.properties) {
+    auto it = std::find_if(room.properties.begin(), room.properties.end(),
+                           [&](const Property& q) { return q.key == prop.key; });
+    if (it != room.properties.end()) {
+      it->value = prop.value;
+    } else if (room.properties.size() < kMaxPropertiesPerRoom) {
+      room.properties.push_back(prop);
+    } else {
+      return Deny(p, code::kBadRequest, "too many room properties");
+    }
+  }
+  Broadcast(room, Message{Msg::kPropsChanged, PropsChanged{p.actor, change.properties}}, kChannelReliable);
+}
+
+void Relay::Instantiate(Peer& p, const ObjectInfo& o) {
+  if (p.room == nullptr) return Deny(p, code::kNotAllowed, "not in a room");
+  int32_t first = p.actor * kViewsPerActor;
+  if (o.viewId <= first || o.viewId >= first + kViewsPerActor || p.room->objects.count(o.viewId) != 0) {
+    return Deny(p, code::kNotAllowed, "view id not yours");
+  }
+  if (!IsCleanName(o.resource, kMaxResourceBytes)) return Deny(p, code::kBadRequest, "bad resource name");
+  if (p.objects >= config_.objectsPerPlayer) return Deny(p, code::kNotAllowed, "too many objects");
+  ObjectInfo info = o;
+  info.owner = p.actor;
+  ++p.objects;
+  p.room->objects[info.viewId] = info;
+  Broadcast(*p.room, Message{Msg::kInstantiated, info}, kChannelReliable, &p);
+}
+
+void Relay::DestroyObject(Peer& p, int32_t viewId) {
+  if (p.room == nullptr) return Deny(p, code::kNotAllowed, "not in a room");
+  auto it = p.room->objects.find(viewId);
+  if (it == p.room->objects.end() || it->second.owner != p.actor) return Deny(p, code::kNotAllowed, "not yours");
+  p.room->objects.erase(it);
+  --p.objects;
+  Broadcast(*p.room, Message{Msg::kDestroyed, ViewId{viewId}}, kChannelReliable, &p);
+}
+
+void Relay::ForwardState(Peer& p, const protocol::ViewState& s) {
+  if (p.room == nullptr) {
+    ++counters_.notAllowed;
+    return;
+  }
+  auto it = p.room->objects.find(s.viewId);
+  if (it == p.room->objects.end() || it->second.owner != p.actor) {
+    ++counters_.notAllowed;  // states are too frequent to answer each one
+    return;
+  }
+  ++counters_.statesForwarded;
+  Broadcast(*p.room, Message{Msg::kViewStateFwd, s}, kChannelState, &p);
+}
+
+RelayCounters Relay::Counters() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counters_;
+}
+size_t Relay::RoomCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rooms_.size();
+}
+size_t Relay::PeerCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return peers_.size();
+}
+
+}  // namespace g22::relay

@@ -1,0 +1,134 @@
+// The realtime relay: a lobby, rooms of a few players, typed room properties, the room's clock, networked
+// objects and their views' streams, over ENet on one thread. Every change a room sees goes out to its players
+// in the order the relay applied it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "protocol/RelayProtocol.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace g22::relay {
+
+// A room as the directory shared by several relays sees it.
+struct DirectoryEntry {
+  std::string room, lobby, relayAddress;
+  int players = 0, maxPlayers = 0;
+  bool joinable = false;
+};
+
+// Where relays publish their rooms so that a random join on one relay can find a room on another.
+class RoomDirectory {
+ public:
+  virtual ~RoomDirectory() = default;
+  // Claims a room name for a relay; false when another relay holds it.
+  virtual bool Claim(const DirectoryEntry& entry) = 0;
+  virtual void Update(const DirectoryEntry& entry) = 0;
+  virtual void Remove(const std::string& room, const std::string& relayAddress) = 0;
+  // The oldest joinable room of the lobby held by a relay other than `exceptRelay`.
+  virtual std::optional<DirectoryEntry> FindJoinable(const std::string& lobby, const std::string& exceptRelay) = 0;
+};
+
+struct RelayConfig {
+  std::string host = "127.0.0.1";
+  uint16_t port = 0;  // 0: any free port
+  std::string appId = "garagem22";
+  std::string appVersion = "1.0";
+  std::string tokenKey;  // the key the backend signs relay tokens with; required
+  size_t maxPeers = 4000;  // ENet allows at most 4095 on one host
+  uint8_t defaultMaxPlayers = 2;
+  int connectsPerSecondPerAddress = 16;
+  int messagesPerSecond = 200;  // per peer, with a burst of twice that
+  int objectsPerPlayer = 16;
+  // The address other relays send clients to ("host:port"); empty: host and the bound port.
+  std::string publicAddress;
+  std::shared_ptr<RoomDirectory> directory;
+  std::function<int64_t()> nowUnixSeconds;  // for token expiry; the system clock by default
+};
+
+struct RelayCounters {
+  uint64_t connects = 0, malformed = 0, badToken = 0, versionMismatch = 0, notAllowed = 0, rateLimited = 0,
+           floodRefused = 0, oversized = 0, roomsCreated = 0, roomsFreed = 0, statesForwarded = 0;
+};
+
+class Relay {
+ public:
+  explicit Relay(RelayConfig config);
+  ~Relay();
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+
+  // Binds the UDP port; false (and `error`) when it cannot.
+  bool Start(std::string* error = nullptr);
+  uint16_t Port() const { return port_; }
+  std::string Address() const;
+  // Services the host until `stop` turns true (checked at least every 5 ms).
+  void Run(const std::atomic<bool>& stop);
+  // One pass: waits up to `timeoutMs` for traffic and handles what came.
+  void Poll(uint32_t timeoutMs);
+
+  // The relay's clock: monotonic milliseconds as a wrapping 32-bit value.
+  static uint32_t Now() { return protocol::MonotonicMs(); }
+
+  RelayCounters Counters() const;
+  size_t RoomCount() const;
+  size_t PeerCount() const;
+
+ private:
+  struct Peer;
+  struct Room;
+
+  void OnConnect(_ENetPeer* peer);
+  void OnDisconnect(_ENetPeer* peer);
+  void OnReceive(_ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size);
+  void Handle(Peer& p, const protocol::Message& m);
+  void HandleHello(Peer& p, const protocol::Hello& h);
+  void JoinRandom(Peer& p);
+  void CreateRoom(Peer& p, const protocol::CreateRoom& c);
+  void JoinRoomByName(Peer& p, const std::string& name);
+  void Enter(Peer& p, Room& room);
+  void Leave(Peer& p);
+  void SetProps(Peer& p, const protocol::PropsChanged& props);
+  void Instantiate(Peer& p, const protocol::ObjectInfo& o);
+  void DestroyObject(Peer& p, int32_t viewId);
+  void ForwardState(Peer& p, const protocol::ViewState& s);
+  void Send(Peer& p, const protocol::Message& m, uint8_t channel = protocol::kChannelReliable);
+  void Broadcast(Room& room, const protocol::Message& m, uint8_t channel, const Peer* except = nullptr);
+  void Refuse(Peer& p, int16_t code, const std::string& reason);
+  void Deny(Peer& p, int16_t code, const std::string& message);
+  bool Allow(Peer& p);
+  bool Joinable(const Room& r) const;
+  void Publish(Room& r);
+  void Free(Room& r);
+
+  RelayConfig config_;
+  _ENetHost* host_ = nullptr;
+  uint16_t port_ = 0;
+  std::unordered_map<_ENetPeer*, std::unique_ptr<Peer>> peers_;
+  std::map<std::string, std::unique_ptr<Room>> rooms_;
+  // Per lobby, the rooms a random join may pick, oldest first.
+  std::map<std::string, std::set<std::pair<uint64_t, Room*>>> joinable_;
+  uint64_t roomSeq_ = 0;
+  struct Flood {
+    uint32_t windowStart = 0;
+    int count = 0;
+  };
+  std::unordered_map<uint32_t, Flood> floods_;
+  RelayCounters counters_;
+  // Held while a pass handles traffic, so another thread can read the counters.
+  mutable std::mutex mutex_;
+};
+
+}  // namespace g22::relay
