@@ -6,9 +6,9 @@ packages=(
   libssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev
   libsdl2-dev libglew-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
   xvfb xauth imagemagick
-  libcpp-httplib-dev nlohmann-json3-dev postgresql-15 wrk
   clang libclang-rt-14-dev
-  libenet-dev libpq-dev postgresql
+  libenet-dev libcpp-httplib-dev nlohmann-json3-dev libpq-dev postgresql-15 wrk
+  dpkg-dev file desktop-file-utils aapt android-framework-res default-jdk-headless
 )
 missing=()
 for p in "${packages[@]}"; do

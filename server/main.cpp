@@ -56,9 +56,6 @@ const char* kUsage = R"(usage: garagem22-server [options]
   --data-dir DIR           where the embedded store lives (default ~/.local/share/garagem22-server)
   --relay-key-file PATH    key shared with relays elsewhere (default: a fresh key for this process)
   --rate-per-address R     requests per second one address may make (default 50; 0 = no limit)
-  --statistics FILE        the statistics and their rules, as JSON (default: "Ranking", a sum, 0-100 a write,
-                           30 writes a minute): {"Ranking": {"aggregation": "sum", "min": 0, "max": 100,
-                           "writesPerMinute": 30}}; aggregation is last, max, min or sum
   --relay-port N           relay UDP port (default 7723; 0 = any free port)
   --app-id ID              application id the relay admits (default garagem22)
   --app-version V          application version the relay admits (default 1.0)
@@ -66,6 +63,9 @@ const char* kUsage = R"(usage: garagem22-server [options]
   --relay-public HOST:PORT the address other relays send players to (default: bind address and relay port)
   --no-relay               run the backend alone
   --no-backend             run the relay alone (it needs --relay-key-file then)
+  --statistics FILE        the statistics and their rules, as JSON (default: "Ranking", a sum, 0-100 a write,
+                           30 writes a minute): {"Ranking": {"aggregation": "sum", "min": 0, "max": 100,
+                           "writesPerMinute": 30}}; aggregation is last, max, min or sum
   --help                   this text
   --version                the version
 )";
