@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -109,7 +110,11 @@ TEST_P(BackendServer, OversizedAndOverHeaderedRequestsAreRefusedWithAJsonError) 
 }
 
 TEST_P(BackendServer, ASigkillDuringWritesLosesNoAcknowledgedWrite) {
-  ServerProcess server(Opts());
+  // Writes without a per-account limit, so the writers are still busy whenever the kill comes.
+  TempDir dir;
+  std::string rules = dir.Path() + "/statistics.json";
+  std::ofstream(rules) << R"({"Ranking":{"aggregation":"sum","min":0,"max":100,"writesPerMinute":1e9}})";
+  ServerProcess server(Opts({"--statistics", rules}));
   ASSERT_TRUE(server.Start()) << server.Output();
   constexpr int kAccounts = 16;
   std::vector<std::string> tickets;
@@ -119,23 +124,29 @@ TEST_P(BackendServer, ASigkillDuringWritesLosesNoAcknowledgedWrite) {
   }
   std::vector<std::atomic<int>> acked(kAccounts);
   std::atomic<int> total{0};
+  std::atomic<int> finished{0};
   std::vector<std::thread> writers;
   for (int w = 0; w < 4; ++w) {
     writers.emplace_back([&, w, port = server.Port()] {
       Http http(port);
-      for (int round = 0; round < 30; ++round) {
+      for (int round = 0; round < 5000; ++round) {
         for (int a = w; a < kAccounts; a += 4) {
           httplib::Result r = http.Post("/v1/statistics/update", OneScore(1), tickets[a]);
-          if (!r) return;  // the server is gone
+          if (!r) {  // the server is gone
+            ++finished;
+            return;
+          }
           if (r->status == 200) {
             ++acked[a];
             ++total;
           }
         }
       }
+      ++finished;
     });
   }
-  while (total < 150) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (total < 150 && finished < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_LT(finished, 4) << "the writers ended before the kill; the kill came too late to test anything";
   server.Kill();
   for (std::thread& t : writers) t.join();
 
