@@ -29,28 +29,32 @@ struct Fixture {
     log.SetEcho(true);
     for (int i = 0; i < kKeys; ++i) keys.push_back("car.M" + std::to_string(i) + ".speedLevel");
     store = g22::PrefStore::Open(dir + "/store.db", log);
-    OpenRaw(dir + "/raw.db");
+    OpenRaw(dir + "/raw.db", "NORMAL", &raw, &rawUpsert);
+    OpenRaw(dir + "/full.db", "FULL", &full, &fullUpsert);
   }
   ~Fixture() {
     sqlite3_finalize(rawUpsert);
     sqlite3_close(raw);
+    sqlite3_finalize(fullUpsert);
+    sqlite3_close(full);
     store.reset();
     std::filesystem::remove_all(dir);
   }
 
   // The same table, PRAGMAs and statement as the store uses, without anything around them.
-  void OpenRaw(const std::string& path) {
-    sqlite3_open(path.c_str(), &raw);
-    sqlite3_exec(raw,
-                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+  void OpenRaw(const std::string& path, const char* synchronous, sqlite3** db, sqlite3_stmt** upsert) {
+    sqlite3_open(path.c_str(), db);
+    sqlite3_exec(*db, (std::string("PRAGMA journal_mode = WAL; PRAGMA synchronous = ") + synchronous + ";").c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(*db,
                  "CREATE TABLE prefs(key BLOB PRIMARY KEY NOT NULL, type INTEGER NOT NULL, ival INTEGER, fval REAL,"
                  " sval BLOB) WITHOUT ROWID;",
                  nullptr, nullptr, nullptr);
-    sqlite3_prepare_v3(raw,
+    sqlite3_prepare_v3(*db,
                        "INSERT INTO prefs(key, type, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5) "
                        "ON CONFLICT(key) DO UPDATE SET type = excluded.type, ival = excluded.ival, "
                        "fval = excluded.fval, sval = excluded.sval",
-                       -1, SQLITE_PREPARE_PERSISTENT, &rawUpsert, nullptr);
+                       -1, SQLITE_PREPARE_PERSISTENT, upsert, nullptr);
   }
 
   std::string dir;
@@ -59,12 +63,13 @@ struct Fixture {
   std::unique_ptr<g22::PrefStore> store;
   sqlite3* raw = nullptr;
   sqlite3_stmt* rawUpsert = nullptr;
+  sqlite3* full = nullptr;  // the same with synchronous = FULL: what a sync on every commit would cost
+  sqlite3_stmt* fullUpsert = nullptr;
 };
 
 Fixture* fixture = nullptr;
 
-void BM_RawUpsert(benchmark::State& state) {
-  sqlite3_stmt* st = fixture->rawUpsert;
+void Upsert(benchmark::State& state, sqlite3* db, sqlite3_stmt* st) {
   int i = 0;
   for (auto _ : state) {
     const std::string& key = fixture->keys[static_cast<size_t>(i % kKeys)];
@@ -73,8 +78,25 @@ void BM_RawUpsert(benchmark::State& state) {
     sqlite3_bind_int(st, 3, i);
     sqlite3_bind_null(st, 4);
     sqlite3_bind_null(st, 5);
-    if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(fixture->raw));
+    if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
     sqlite3_reset(st);
+    ++i;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_RawUpsert(benchmark::State& state) { Upsert(state, fixture->raw, fixture->rawUpsert); }
+void BM_RawUpsertFull(benchmark::State& state) { Upsert(state, fixture->full, fixture->fullUpsert); }
+
+// One colour: three keys in one transaction.
+void BM_StoreGroupOfThree(benchmark::State& state) {
+  g22::PrefStore& store = *fixture->store;
+  int i = 0;
+  for (auto _ : state) {
+    g22::PrefStore::Group colour(store);
+    store.SetFloat("GOL_R", static_cast<float>(i));
+    store.SetFloat("GOL_G", static_cast<float>(i));
+    store.SetFloat("GOL_B", static_cast<float>(i));
     ++i;
   }
   state.SetItemsProcessed(state.iterations());
@@ -133,6 +155,10 @@ void RegisterBenchmarks() {
     benchmark::RegisterBenchmark("raw_upsert", BM_RawUpsert)->MinTime(0.4)->UseRealTime();
     benchmark::RegisterBenchmark("store_set_int", BM_StoreSetInt)->MinTime(0.4)->UseRealTime();
   }
+  for (int turn = 0; turn < 3; ++turn) {
+    benchmark::RegisterBenchmark("raw_upsert_full", BM_RawUpsertFull)->MinTime(0.4)->UseRealTime();
+    benchmark::RegisterBenchmark("store_group_of_three", BM_StoreGroupOfThree)->MinTime(0.4)->UseRealTime();
+  }
   for (int turn = 0; turn < 3; ++turn) benchmark::RegisterBenchmark("store_get_int", BM_StoreGetInt);
 }
 
@@ -155,6 +181,13 @@ int main(int argc, char** argv) {
     std::printf("store write ratio: %.3f (medians: store %.0f writes/s, raw UPSERT %.0f writes/s; goal >= %.1f)\n",
                 writes / raw, writes, raw, kWriteRatioGoal);
   }
+  double full = reporter.Median("raw_upsert_full");
+  double groups = reporter.Median("store_group_of_three");
+  if (raw > 0 && full > 0) {
+    std::printf("synchronous=FULL: %.0f commits/s against %.0f with NORMAL (%.1f times slower)\n", full, raw,
+                raw / full);
+  }
+  if (groups > 0) std::printf("store groups of three keys: %.0f groups/s\n", groups);
   if (reads > 0) {
     std::printf("store read rate: %.1fM reads/s (goal >= %.0fM)\n", reads / 1e6, kReadGoal / 1e6);
   }

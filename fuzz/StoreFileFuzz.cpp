@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include <sqlite3.h>
 
 #include "engine/Log.h"
 #include "engine/PrefStore.h"
@@ -26,9 +29,46 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Real stores as starting points: random bytes alone seldom make a file that SQLite reads past its header.
+void MakeSeeds(const std::string& corpus) {
+  const std::string dir = WorkDir();
+  const char* extras[] = {"", "INSERT INTO prefs VALUES (x'7a', 9, 1, NULL, NULL)",
+                          "INSERT INTO prefs VALUES (x'6d', 1, 9000000000, NULL, NULL)", "PRAGMA user_version = 3"};
+  int n = 0;
+  for (const char* extra : extras) {
+    const std::string path = dir + "/seed.db";
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
+    g22::Log log;
+    log.SetEcho(false);
+    {
+      auto store = g22::PrefStore::Open(path, log);
+      store->SetInt("MONEY", 12000);
+      store->SetFloat("GOL_R", 0.5f);
+      store->SetString("CARCHOOSED", "gol");
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, extra, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::ofstream(corpus + "/seed" + std::to_string(n++), std::ios::binary) << '\0' << ReadBytes(path);
+  }
+}
+
 }  // namespace
 
-// An odd first byte splits the rest in two: the database file and a WAL beside it, so recovery is fuzzed too.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* corpus = std::getenv("G22_FUZZ_SEEDS")) MakeSeeds(corpus);
+  return 0;
+}
+
+// The first byte picks the shape: odd splits the rest in two, the database file and a WAL beside it, so recovery
+// is fuzzed too; even makes the rest the database file alone.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& dir = WorkDir();
   const std::string path = dir + "/prefs.db";
@@ -39,12 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t half = (size - 1) / 2;
     WriteFile(path, data + 1, half);
     WriteFile(path + "-wal", data + 1 + half, size - 1 - half);
-  } else {
-    WriteFile(path, data, size);
+  } else if (size > 0) {
+    WriteFile(path, data + 1, size - 1);
   }
 
   g22::Log log;
   log.SetEcho(false);
+  bool readOnly = false;
   {
     auto store = g22::PrefStore::Open(path, log);
     for (const std::string& key : store->Keys()) {
@@ -52,12 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)store->GetFloat(key);
       (void)store->GetString(key);
     }
+    readOnly = store->ReadOnly();
     store->SetInt("fuzz", 1);
     store->SetString("fuzz-text", "written after opening");
   }
-  // The file the store left behind must open clean and keep what was written.
+  // What the store left behind must open again. Notes about what the file holds (a row of an unknown type, a
+  // number clamped) come back at every open and are no fault; a file we wrote that now looks damaged, or a
+  // write that was accepted and is gone, is. A save shown read-only (a newer version) keeps no writes.
   size_t before = log.Count();
   auto store = g22::PrefStore::Open(path, log);
-  if (store->GetInt("fuzz") != 1 || log.Count() != before) __builtin_trap();
+  for (const std::string& line : log.LinesSince(before)) {
+    bool fault = line.find("is damaged") != std::string::npos || line.find("cannot open") != std::string::npos;
+    if (fault && !readOnly) __builtin_trap();
+  }
+  if (!readOnly && store->GetInt("fuzz") != 1) __builtin_trap();
+  if (readOnly != store->ReadOnly()) __builtin_trap();
   return 0;
 }

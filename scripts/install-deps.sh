@@ -6,7 +6,8 @@ packages=(
   libssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev
   libsdl2-dev libglew-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
   xvfb xauth imagemagick
-  libcpp-httplib-dev nlohmann-json3-dev libpq-dev postgresql-15 wrk
+  clang libclang-rt-14-dev
+  libenet-dev libcpp-httplib-dev nlohmann-json3-dev libpq-dev postgresql-15 wrk
 )
 missing=()
 for p in "${packages[@]}"; do

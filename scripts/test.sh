@@ -15,3 +15,7 @@ cmake --build "$dir"
 export SDL_AUDIODRIVER=dummy
 # The console scripts under tests/scripts are in it too, each run by the game binary (script_*).
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300
+# A short fuzzing run of the save file (scripts/fuzz_store.sh SECONDS runs it longer).
+if [ "${1:-}" != "--sanitize" ] && command -v clang++ >/dev/null; then
+  scripts/fuzz_store.sh 30
+fi

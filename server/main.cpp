@@ -16,6 +16,7 @@
 #include <atomic>
 
 #include "Backend.h"
+#include "PostgresDirectory.h"
 #include "Relay.h"
 #include "HttpServer.h"
 #include "RelayToken.h"
@@ -42,6 +43,8 @@ struct Options {
   bool noBackend = false;
   std::string appId = "garagem22";
   std::string appVersion = "1.0";
+  std::string relayDirectory;  // postgresql://... shared by every relay; empty: this relay alone
+  std::string relayPublic;     // host:port other relays send players to
   bool help = false;
   bool version = false;
 };
@@ -56,6 +59,8 @@ const char* kUsage = R"(usage: garagem22-server [options]
   --relay-port N           relay UDP port (default 7723; 0 = any free port)
   --app-id ID              application id the relay admits (default garagem22)
   --app-version V          application version the relay admits (default 1.0)
+  --relay-directory URL    postgresql://... room directory shared by several relays (default: none)
+  --relay-public HOST:PORT the address other relays send players to (default: bind address and relay port)
   --no-relay               run the backend alone
   --no-backend             run the relay alone (it needs --relay-key-file then)
   --statistics FILE        the statistics and their rules, as JSON (default: "Ranking", a sum, 0-100 a write,
@@ -101,6 +106,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.relayPort = static_cast<int>(port);
+    } else if (a == "--relay-directory") {
+      if (!value(o.relayDirectory)) return false;
+    } else if (a == "--relay-public") {
+      if (!value(o.relayPublic)) return false;
     } else if (a == "--no-relay") {
       o.noRelay = true;
     } else if (a == "--no-backend") {
@@ -297,6 +306,19 @@ int main(int argc, char** argv) {
     config.appId = options.appId;
     config.appVersion = options.appVersion;
     config.tokenKey = relayKey;
+    config.publicAddress = options.relayPublic;
+    std::shared_ptr<g22::relay::PostgresDirectory> directory;
+    if (!options.relayDirectory.empty()) {
+      try {
+        directory = std::make_shared<g22::relay::PostgresDirectory>(options.relayDirectory);
+      } catch (const std::exception& e) {
+        std::cerr << "garagem22-server: " << e.what() << "\n";
+        for (auto it = services.rbegin(); it != services.rend(); ++it) it->stop();
+        for (auto it = services.rbegin(); it != services.rend(); ++it) it->thread.join();
+        return 1;
+      }
+      config.directory = directory;
+    }
     relay = std::make_unique<g22::relay::Relay>(std::move(config));
     if (!relay->Start(&error)) {
       std::cerr << "garagem22-server: relay: " << error << "\n";
@@ -304,6 +326,8 @@ int main(int argc, char** argv) {
       for (auto it = services.rbegin(); it != services.rend(); ++it) it->thread.join();
       return 1;
     }
+    // Rooms a previous run of this relay left in the directory are gone with it.
+    if (directory) directory->ForgetRelay(relay->Address());
     services.push_back({"relay", [&] { relayStop = true; }, std::thread([&] { relay->Run(relayStop); })});
     std::cout << "relay listening on " << options.bind << ":" << relay->Port() << std::endl;
   }

@@ -1,5 +1,8 @@
 // garagem22: the game in a window; `--headless --script FILE` runs an automation script without one.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,18 +42,56 @@ void PrintUsage() {
       "  --gallery          show every car body and wheel model instead of the game (for checking them)\n");
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
+// A script is a file of commands: a directory, a device or a file with nothing to run is a mistake in the
+// command line, not a script that passes.
+bool ReadScript(const std::string& path, std::string& out, std::string* error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *error = "it is a directory";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    *error = "it is not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    *error = std::strerror(errno);
+    return false;
+  }
   std::ostringstream ss;
   ss << in.rdbuf();
   out = ss.str();
-  return true;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line[first] != '#') return true;
+  }
+  *error = "it holds no command";
+  return false;
 }
+
+int Run(int argc, char** argv);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // File-system surprises at start (a link loop, a name too long) must end in a message, never an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "garagem22: %s\n", e.what());
+    return 1;
+  }
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
 #if G22_HAVE_GL
   const uint64_t startCounter = SDL_GetPerformanceCounter();
 #endif
@@ -83,6 +124,13 @@ int main(int argc, char** argv) {
     } else if (a == "+set" && i + 2 < argc) {
       sets.emplace_back(argv[i + 1], argv[i + 2]);
       i += 2;
+    } else if (a == "+set") {
+      std::fprintf(stderr, "+set needs NAME VALUE%s%s\n", i + 1 < argc ? ", got only " : "",
+                   i + 1 < argc ? argv[i + 1] : "");
+      return 2;
+    } else if (a == "--script" || a == "--data-dir" || a == "--cache-dir" || a == "--set") {
+      std::fprintf(stderr, "%s needs a value\n", a.c_str());
+      return 2;
     } else if (a == "--help" || a == "-h") {
       PrintUsage();
       g22::Settings vars;
@@ -102,8 +150,11 @@ int main(int argc, char** argv) {
   g22::SetMusicCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
 
   std::string text;
-  if (!script.empty() && !ReadFile(script, text)) {
-    std::fprintf(stderr, "cannot read script %s\n", script.c_str());
+  // Script reports go out a line at a time, so whoever watches the run sees each one as it happens.
+  if (!script.empty()) std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::string scriptError;
+  if (!script.empty() && !ReadScript(script, text, &scriptError)) {
+    std::fprintf(stderr, "cannot read script %s: %s\n", script.c_str(), scriptError.c_str());
     return 2;
   }
 
@@ -204,3 +255,5 @@ int main(int argc, char** argv) {
   return 1;
 #endif
 }
+
+}  // namespace

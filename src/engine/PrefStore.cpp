@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 1000;
+// The WAL is folded back into the file every 256 pages (1 MiB) and cut back to that size, so it never grows
+// into the room the next write needs on a small or nearly full volume.
+constexpr int kAutoCheckpointPages = 256;
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit = 1048576";
 
 constexpr const char* kCreateSchema =
     "BEGIN;"
@@ -113,21 +117,41 @@ struct PrefStore::Opened {
   std::vector<std::string> notes;  // things worth a log line that did not stop the open
   std::string failure;             // empty when the store opened
   bool damaged = false;
+  bool readOnly = false;  // opened for reading only: the file stays exactly as it was found
+  bool newer = false;     // written by a newer game (a schema version above ours)
+  bool exists = false;    // there was a file to open
 };
 
 void PrefStore::DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void PrefStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
 PrefStore::PrefStore(Token, std::string path, Log* log) : path_(std::move(path)), log_(log) {}
-PrefStore::~PrefStore() = default;
+
+PrefStore::~PrefStore() {
+  // Writes the disk refused get one more try: the space may be back by now.
+  if (db_ && !unsaved_.empty()) Flush();
+}
+
+PrefStore::Group::Group(PrefStore& store) : store_(store) { ++store_.groupDepth_; }
+
+PrefStore::Group::~Group() {
+  if (--store_.groupDepth_ == 0 && !store_.unsaved_.empty()) store_.Flush();
+}
 
 std::unique_ptr<PrefStore> PrefStore::InMemory() { return std::make_unique<PrefStore>(Token{}, "", nullptr); }
 
+std::unique_ptr<PrefStore> PrefStore::Unreachable(const std::string& path) {
+  auto store = std::make_unique<PrefStore>(Token{}, path, nullptr);
+  store->readOnly_ = true;
+  return store;
+}
+
 namespace {
 
-// Checks that the file holds our table and schema version, or creates them in an empty file.
-// Returns "" when fine, else what is wrong with the file.
-std::string CheckSchema(sqlite3* db, int* rc) {
+// Checks that the file holds our table and schema version, creates them in an empty file, and brings an older
+// version up to ours. A newer version sets *newer and is left as it is. Returns "" when fine, else what is
+// wrong with the file.
+std::string CheckSchema(sqlite3* db, bool readOnly, int* rc, bool* newer, std::vector<std::string>* notes) {
   std::vector<std::string> version;
   if ((*rc = Query(db, "PRAGMA user_version", &version)) != SQLITE_OK) return ErrorText(db, *rc);
   std::vector<std::string> objects;
@@ -155,8 +179,19 @@ std::string CheckSchema(sqlite3* db, int* rc) {
   *rc = SQLITE_OK;
 
   int userVersion = version.empty() ? 0 : std::atoi(version[0].c_str());
+  if (userVersion > kSchemaVersion) {
+    // A later game may have changed the table: nothing here may touch it. Its values are shown when the table
+    // still has the shape we know.
+    *newer = true;
+    if (count != std::size(kColumns) || !matches) {
+      *rc = SQLITE_CORRUPT;
+      return "schema version " + std::to_string(userVersion) + " with a table we cannot read (" + shape + ")";
+    }
+    return "";
+  }
   if (count == 0) {
     if (objects.empty() && userVersion == 0) {
+      if (readOnly) return "";  // an empty file that cannot be written: an empty store
       char* message = nullptr;
       *rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, &message);
       std::string error = message != nullptr ? message : "";
@@ -170,31 +205,67 @@ std::string CheckSchema(sqlite3* db, int* rc) {
     *rc = SQLITE_CORRUPT;
     return "table prefs has the wrong shape (" + shape + ")";
   }
-  if (userVersion != kSchemaVersion) {
-    *rc = SQLITE_CORRUPT;
-    return "schema version " + std::to_string(userVersion) + ", expected " + std::to_string(kSchemaVersion);
+  if (userVersion < kSchemaVersion && !readOnly) {
+    // Version 0 is the same table from before the file carried a version: only the number changes.
+    if ((*rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      return "cannot migrate from schema version " + std::to_string(userVersion) + ": " + ErrorText(db, *rc);
+    }
+    notes->push_back("migrated from schema version " + std::to_string(userVersion) + " to " +
+                     std::to_string(kSchemaVersion));
   }
   return "";
 }
 
 }  // namespace
 
-PrefStore::Opened PrefStore::OpenFile(const std::string& path) {
+namespace {
+
+std::string UriPath(const std::string& path) {
+  // Only the characters a URI gives a meaning to are escaped; everything else goes through as it is.
+  std::string out = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+PrefStore::Opened PrefStore::OpenFile(const std::string& path, int mode) {
   Opened out;
   auto fail = [&out](int rc, std::string what) {
     out.failure = std::move(what);
     out.damaged = IsDamage(rc);
     return std::move(out);
   };
+  std::error_code ec;
+  out.exists = std::filesystem::exists(path, ec);
+  out.readOnly = mode != kReadWrite;
 
   sqlite3* raw = nullptr;
-  int rc =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = SQLITE_OK;
+  if (mode == kReadWrite) {
+    rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+  } else {
+    // "mode=ro" still reads a WAL left by a crash, but needs its shared-memory index; where that cannot be
+    // made either, the file is read as it stands on disk.
+    std::string uri = UriPath(path) + (mode == kReadOnly ? "?mode=ro" : "?mode=ro&immutable=1");
+    rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
   out.db.reset(raw);
   sqlite3* db = out.db.get();
   if (rc != SQLITE_OK) return fail(rc, ErrorText(db, rc));
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // SQLite opens a file it may not write for reading without saying so; the caller then opens it read-only.
+  if (mode == kReadWrite && sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
   // Closing checkpoints the WAL into the main file and deletes it; a file that turns out damaged must be
   // set aside untouched, WAL and all. Checkpoints on close come back once the file has passed its checks.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -209,25 +280,38 @@ PrefStore::Opened PrefStore::OpenFile(const std::string& path) {
     for (const std::string& row : rows) report.append(report.empty() ? "" : "; ").append(row);
     return fail(SQLITE_CORRUPT, "integrity check failed: " + report);
   }
-  if (std::string problem = CheckSchema(db, &rc); !problem.empty()) return fail(rc, problem);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  rows.clear();
-  if ((rc = Query(db, "PRAGMA journal_mode = WAL", &rows)) != SQLITE_OK) {
-    return fail(rc, "journal mode: " + ErrorText(db, rc));
+  if (std::string problem = CheckSchema(db, out.readOnly, &rc, &out.newer, &out.notes); !problem.empty()) {
+    return fail(out.newer ? SQLITE_READONLY : rc, problem);  // a newer game's file is never set aside
   }
-  if (rows.empty() || rows[0] != "wal") {
-    out.notes.push_back("journal mode is " + (rows.empty() ? std::string("unknown") : rows[0]) + ", not wal");
-  }
-  if ((rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK) {
-    return fail(rc, ErrorText(db, rc));
+  if (out.newer && !out.readOnly) return fail(SQLITE_READONLY, "the file was written by a newer version");
+
+  if (!out.readOnly) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    rows.clear();
+    if ((rc = Query(db, "PRAGMA journal_mode = WAL", &rows)) != SQLITE_OK) {
+      return fail(rc, "journal mode: " + ErrorText(db, rc));
+    }
+    if (rows.empty() || rows[0] != "wal") {
+      out.notes.push_back("journal mode is " + (rows.empty() ? std::string("unknown") : rows[0]) + ", not wal");
+    }
+    if ((rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      return fail(rc, ErrorText(db, rc));
+    }
+    sqlite3_exec(db, kJournalSizeLimit, nullptr, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(db, kAutoCheckpointPages);
+
+    sqlite3_stmt* st = nullptr;
+    if ((rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr)) != SQLITE_OK) {
+      return fail(rc, ErrorText(db, rc));
+    }
+    out.upsert.reset(st);
   }
 
+  std::vector<std::string> objects;
+  if (Query(db, "SELECT name FROM sqlite_master WHERE name = 'prefs'", &objects) != SQLITE_OK || objects.empty()) {
+    return out;  // an empty file opened read-only
+  }
   sqlite3_stmt* st = nullptr;
-  if ((rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr)) != SQLITE_OK) {
-    return fail(rc, ErrorText(db, rc));
-  }
-  out.upsert.reset(st);
-
   if ((rc = sqlite3_prepare_v2(db, "SELECT key, type, ival, fval, sval FROM prefs", -1, &st, nullptr)) != SQLITE_OK) {
     return fail(rc, ErrorText(db, rc));
   }
@@ -239,7 +323,14 @@ PrefStore::Opened PrefStore::OpenFile(const std::string& path) {
     switch (sqlite3_column_int(st, 1)) {
       case static_cast<int>(PrefType::Int):
         entry.type = PrefType::Int;
-        entry.i = static_cast<int32_t>(ival);
+        if (ival < INT32_MIN || ival > INT32_MAX) {
+          // Only a hand-edited or foreign file holds these: the nearest value we can hold, not a wrapped one.
+          entry.i = ival < 0 ? INT32_MIN : INT32_MAX;
+          out.notes.push_back("key '" + PrintableBytes(key) + "' holds " + std::to_string(ival) +
+                              ", outside 32 bits; read as " + std::to_string(entry.i));
+        } else {
+          entry.i = static_cast<int32_t>(ival);
+        }
         break;
       case static_cast<int>(PrefType::Float):
         entry.type = PrefType::Float;
@@ -294,7 +385,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, Log& log) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   if (!dir.empty() && !EnsureDir(dir, &error)) log.Write("preference store: " + error);
 
-  Opened opened = OpenFile(path);
+  Opened opened = OpenFile(path, kReadWrite);
   if (opened.damaged) {
     std::string reason = opened.failure;
     opened = Opened{};  // the file must be closed before it is moved
@@ -302,19 +393,33 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& path, Log& log) {
     if (aside.empty()) {
       log.Write("preference store: " + path + " is damaged (" + reason + ") and cannot be moved aside: " + error +
                 "; preferences are kept in memory for this run only");
+      store->readOnly_ = true;
       return store;
     }
     log.Write("preference store: " + path + " is damaged (" + reason + "); moved it aside to " + aside +
               " and started a fresh store");
-    opened = OpenFile(path);
+    opened = OpenFile(path, kReadWrite);
+  } else if (!opened.failure.empty() && opened.exists) {
+    // A save that cannot be written is still the player's: show it, and leave the file as it is.
+    std::string reason = opened.failure;
+    opened = OpenFile(path, kReadOnly);
+    if (!opened.failure.empty() && !opened.damaged) opened = OpenFile(path, kImmutable);
+    if (opened.failure.empty()) {
+      log.Write("preference store: cannot write " + path + " (" + reason +
+                "); the saved game is shown read-only and changes are kept in memory for this run only");
+    } else {
+      opened.failure = reason + "; read-only: " + opened.failure;
+    }
   }
   const std::string prefix = "preference store: " + path + ": ";
   for (const std::string& note : opened.notes) log.Write(prefix + note);
   if (!opened.failure.empty()) {
     log.Write("preference store: cannot open " + path + ": " + opened.failure +
               "; preferences are kept in memory for this run only");
+    store->readOnly_ = true;
     return store;
   }
+  store->readOnly_ = opened.readOnly;
   store->db_ = std::move(opened.db);
   store->upsert_ = std::move(opened.upsert);
   store->table_ = std::move(opened.table);
@@ -352,7 +457,7 @@ void PrefStore::SetInt(std::string_view key, int32_t v) {
   e.type = PrefType::Int;
   e.i = v;
   e.s.clear();
-  Persist(key, e);
+  Persist(key);
 }
 
 void PrefStore::SetFloat(std::string_view key, float v) {
@@ -360,14 +465,14 @@ void PrefStore::SetFloat(std::string_view key, float v) {
   e.type = PrefType::Float;
   e.f = v;
   e.s.clear();
-  Persist(key, e);
+  Persist(key);
 }
 
 void PrefStore::SetString(std::string_view key, std::string_view v) {
   Entry& e = Slot(key);
   e.type = PrefType::String;
   e.s.assign(v);
-  Persist(key, e);
+  Persist(key);
 }
 
 PrefType PrefStore::TypeOf(std::string_view key) const {
@@ -423,43 +528,88 @@ int PrefStore::WriteRow(std::string_view key, const Entry& entry) {
   return rc;
 }
 
-void PrefStore::Persist(std::string_view key, const Entry& entry) {
-  if (!db_) return;
-  int rc = WriteRow(key, entry);
-  if (rc != SQLITE_OK) {
-    if (unsaved_.find(key) == unsaved_.end()) unsaved_.emplace(key);
-    // One line per run of failures: a full disk would otherwise fill the log a frame at a time.
-    if (failedWrites_++ == 0) {
-      log_->Write("preference store: writing key '" + PrintableBytes(key) + "' to " + path_ + " failed: " +
-                  writeError_ + "; keeping the value in memory and retrying after the next write that succeeds");
+SaveTrouble PrefStore::Trouble() const {
+  if (path_.empty()) return SaveTrouble::None;
+  if (readOnly_ || !db_) return SaveTrouble::ReadOnly;
+  return failedWrites_ > 0 ? SaveTrouble::Failing : SaveTrouble::None;
+}
+
+void PrefStore::SetTroubleListener(std::function<void(SaveTrouble)> listener) {
+  troubleListener_ = std::move(listener);
+}
+
+void PrefStore::Report(SaveTrouble trouble) {
+  if (troubleListener_) troubleListener_(trouble);
+}
+
+void PrefStore::Persist(std::string_view key) {
+  if (!db_ || readOnly_) {
+    if (!path_.empty() && !readOnlyReported_) {
+      readOnlyReported_ = true;
+      Report(SaveTrouble::ReadOnly);
     }
     return;
   }
-  if (!unsaved_.empty()) {
-    if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
+  if (unsaved_.find(key) == unsaved_.end()) unsaved_.emplace(key);
+  if (groupDepth_ == 0) Flush();
+}
+
+// Every key not yet in the file goes in one transaction: a group stays whole even when it is written late,
+// and no later write can reach the file without the earlier ones it depends on (the money before the car).
+int PrefStore::CommitPending() {
+  sqlite3* db = db_.get();
+  if (unsaved_.size() == 1) {
+    // One statement is its own transaction.
+    const Entry* entry = Find(*unsaved_.begin());
+    int rc = entry != nullptr ? WriteRow(*unsaved_.begin(), *entry) : SQLITE_OK;
+    if (rc == SQLITE_OK) unsaved_.clear();
+    return rc;
+  }
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    writeError_ = ErrorText(db, rc);
+    return rc;
+  }
+  for (const std::string& key : unsaved_) {
+    const Entry* entry = Find(key);
+    if (entry == nullptr) continue;
+    if ((rc = WriteRow(key, *entry)) != SQLITE_OK) return rc;  // WriteRow has rolled back
+  }
+  rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    writeError_ = ErrorText(db, rc);
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+  }
+  unsaved_.clear();
+  return SQLITE_OK;
+}
+
+void PrefStore::Flush() {
+  const size_t waiting = unsaved_.size();
+  std::string firstKey = waiting > 0 ? *unsaved_.begin() : std::string();
+  int rc = CommitPending();
+  if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY) {
+    // A full volume is often full of our own WAL: folding it into the file and cutting it back frees room.
+    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    rc = CommitPending();
+  }
+  if (rc != SQLITE_OK) {
+    // One line per run of failures: a full disk would otherwise fill the log a frame at a time.
+    if (failedWrites_++ == 0) {
+      log_->Write("preference store: writing key '" + PrintableBytes(firstKey) + "' to " + path_ + " failed: " +
+                  writeError_ + "; keeping the value in memory and retrying at the next write");
+      if (!failureReported_) {
+        failureReported_ = true;
+        Report(SaveTrouble::Failing);
+      }
+    }
+    return;
   }
   if (failedWrites_ > 0) {
     log_->Write("preference store: writes to " + path_ + " work again after " + std::to_string(failedWrites_) +
                 " failed");
     failedWrites_ = 0;
-    RetryUnsaved();
-  }
-}
-
-void PrefStore::RetryUnsaved() {
-  while (!unsaved_.empty()) {
-    auto it = unsaved_.begin();
-    const Entry* entry = Find(*it);
-    if (entry != nullptr) {
-      int rc = WriteRow(*it, *entry);
-      if (rc != SQLITE_OK) {
-        ++failedWrites_;
-        log_->Write("preference store: writing key '" + PrintableBytes(*it) + "' to " + path_ +
-                    " failed again: " + writeError_);
-        return;
-      }
-    }
-    unsaved_.erase(it);
   }
 }
 

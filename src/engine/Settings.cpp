@@ -257,6 +257,8 @@ bool Settings::LoadFile(const std::string& path, std::vector<std::string>* error
       ok = false;
     };
     std::string_view line = Trim(raw);
+    // Some editors begin a UTF-8 file with a byte-order mark; it is not part of the first setting's name.
+    if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line = Trim(line.substr(3));
     if (line.empty() || line[0] == '#') continue;
     auto split = [](std::string_view s) {
       size_t end = s.find_first_of(" \t");

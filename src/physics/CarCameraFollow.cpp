@@ -33,9 +33,12 @@ void CarCameraFollow::Place(float blend) {
   if (!hasTarget_ || (base - lastTarget_).Length() > 15.0f) blend = 1.0f;
   lastTarget_ = base;
   hasTarget_ = true;
-  Vec3 wanted = base - forward * distance + Vec3{0, height, 0};
+  // Only the direction the camera looks from lags behind the car's heading, so turns swing it round smoothly;
+  // its distance never grows with speed, so the car stays the same size on screen however fast it goes.
+  Vec3 h = Lerp(heading_, forward, blend);
+  heading_ = h.Length() > 1e-3f ? h.Normalized() : forward;
   GameObject& self = Object();
-  self.SetWorldPosition(Lerp(self.WorldPosition(), wanted, blend));
+  self.SetWorldPosition(base - heading_ * distance + Vec3{0, height, 0});
   self.LookAt(base + Vec3{0, lookHeight, 0});
 }
 

@@ -19,6 +19,7 @@ class CarCameraFollow : public Component {
  private:
   void Place(float blend);
   Vec3 lastTarget_;
+  Vec3 heading_ = Vec3::Forward();  // flat direction the camera looks along, following the car's
   bool hasTarget_ = false;
 };
 

@@ -25,7 +25,12 @@ constexpr float kStockTorque = 2000.0f;
 constexpr float kStockPull = 1900.0f;
 constexpr float kTorqueExponent = 0.3f;
 constexpr float kResistanceShare = 0.5f;  // share of the top-gear pull that drag eats at maxSpeed
-constexpr float kRollingResistance = 120.0f;
+constexpr float kRollingResistance = 300.0f;
+// Engine braking with the throttle closed, as a share of the engine's own pull in the gear engaged: strongest
+// in the low gears and high in the revs, as in a real car coasting in gear.
+constexpr float kEngineBrakeShare = 0.45f;
+constexpr float kRestSpeed = 1.2f;   // m/s: below this a released car is braked to rest instead of creeping
+constexpr float kRestBrake = 0.25f;  // share of the service brake that holds it there
 constexpr float kBrakeForce = 12000.0f;
 constexpr float kHandbrakeForce = 8000.0f;
 constexpr float kReverseSpeed = 30.0f / 3.6f;
@@ -199,6 +204,8 @@ VehicleController::DriveCommand VehicleController::UpdateDrive(float forwardSpee
     float limiter = std::clamp((kReverseSpeed + v) / (0.1f * kReverseSpeed), 0.0f, 1.0f);
     cmd.wheelForce = pull * ratio * drive * limiter;
   }
+  const bool released = drive == 0 && brake == 0;
+  if (released && std::fabs(v) < kRestSpeed) brake = kRestBrake * (1.0f - std::fabs(v) / kRestSpeed * 0.5f);
   cmd.brakeForce = brake * kBrakeForce;
   cmd.handbrakeForce = input.handbrake ? kHandbrakeForce : 0.0f;
   cmd.steerAngle = std::clamp(input.steer, -1.0f, 1.0f) * kMaxSteer;
@@ -208,6 +215,8 @@ VehicleController::DriveCommand VehicleController::UpdateDrive(float forwardSpee
   float s = v / topSpeed;
   cmd.resistance =
       kResistanceShare * std::max(topPull, 0.0f) * s * s + (std::fabs(v) > 0.1f ? kRollingResistance : 0.0f);
+  if (released && !reversing_ && !shifting)
+    cmd.resistance += kEngineBrakeShare * basePull * ratio * clutch * (0.3f + 0.7f * std::min(revs, 1.0f));
   speedKmh = std::fabs(v) * 3.6f;
   return cmd;
 }

@@ -12,9 +12,9 @@ namespace g22 {
 
 void DefineGameSettings(Settings& settings) {
   DefineAdsSettings(settings);
+  settings.Define("host_realtime", false, "1: frames run at the wall clock's pace even without a window (a server)");
   DefineMultiplayerSettings(settings);
   DefineBackendSettings(settings);
-  settings.Define("host_realtime", false, "1: frames run at the wall clock's pace even without a window (a server)");
 }
 
 void BuildUiSkeleton(World& w) {

@@ -1,7 +1,11 @@
 #include "scene/Session.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -34,6 +38,27 @@ std::string DerivedDeviceId(const std::string& first, int number) {
   return out;
 }
 
+// The config file is optional and small. Anything other than a plain file of sensible size is left unread:
+// a FIFO would block the start, a link to a device would read without end.
+constexpr off_t kMaxConfigBytes = 1 << 20;
+
+bool ConfigFileReadable(const std::string& path, std::string* problem) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) *problem = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *problem = path + " is not a regular file";
+    return false;
+  }
+  if (st.st_size > kMaxConfigBytes) {
+    *problem = path + " is " + std::to_string(st.st_size) + " bytes, more than a config file can be";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Session::Session(SessionOptions options) : options_(std::move(options)) {
@@ -48,8 +73,9 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     std::string error;
     if (!EnsureDir(options_.dataDir, &error)) {
       log_ = std::make_unique<Log>();
-      log_->Write("cannot create the data directory " + options_.dataDir + ": " + error);
-      store_ = PrefStore::InMemory();
+      log_->Write("cannot create the data directory " + options_.dataDir + ": " + error +
+                  "; the game is played without saving");
+      store_ = PrefStore::Unreachable(options_.dataDir + "/prefs.sqlite");
     } else {
       log_ = std::make_unique<Log>(options_.dataDir + "/garagem22.log");
       store_ = PrefStore::Open(options_.dataDir + "/prefs.sqlite", *log_);
@@ -64,7 +90,12 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   if (!options_.dataDir.empty()) {
     std::vector<std::string> errors;
     std::string cfg = options_.dataDir + "/garagem22.cfg";
-    if (std::filesystem::exists(cfg)) settings_.LoadFile(cfg, &errors);
+    std::string problem;
+    if (ConfigFileReadable(cfg, &problem)) {
+      settings_.LoadFile(cfg, &errors);
+    } else if (!problem.empty()) {
+      log_->Write("config: " + problem + "; using the defaults");
+    }
     for (const auto& e : errors) log_->Write("config: " + e);
   }
   worlds_.reserve(kMaxWorlds);

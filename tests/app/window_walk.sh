@@ -32,7 +32,7 @@ below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 pixel() { convert "$out/$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
 
 shots="01-garage 02-dealership 03-confirm 04-bought 05-mechanic 06-engine 07-paint 08-painted 09-street
-10-offer 11-countdown 12-race 13-result"
+10-offer 11-countdown 12-race 13-result 14-gate"
 for shot in $shots; do
   f="$out/$shot.png"
   [ -s "$f" ] || fail "missing $f"
@@ -76,10 +76,32 @@ set -- $confirm
 set -- $(pixel 10-offer.png 640 250)
 [ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -lt 50 ] || fail "the race offer's panel is not drawn ($*)"
 
-# The result in big green letters, which the race before it did not show.
-race=$(share 12-race.png 800x120+240+250 "g>0.8 && r<0.3 && b<0.3")
-won=$(share 13-result.png 800x120+240+250 "g>0.8 && r<0.3 && b<0.3")
+# The result in big green letters above the car, which the race before it did not show.
+race=$(share 12-race.png 600x110+300+70 "g>0.8 && r<0.3 && b<0.3")
+won=$(share 13-result.png 600x110+300+70 "g>0.8 && r<0.3 && b<0.3")
 below "$race" 0.01 || fail "green letters before the race ended ($race)"
 above "$won" 0.05 || fail "no green result text on screen ($won)"
+
+# The money on the garage's main panel, below the banner strip: yellow digits.
+money=$(share 01-garage.png 300x55+490+64 "r>0.8 && g>0.7 && b<0.3")
+above "$money" 0.005 || fail "no money on the garage's main panel ($money)"
+# Driving: the speed in white over its plate above the pedals, and the map's grey roads at the left.
+white="r>0.85 && g>0.85 && b>0.85"
+speed=$(share 09-street.png 220x50+1032+426 "$white")
+above "$speed" 0.02 || fail "no speed on the street ($speed)"
+roads=$(share 09-street.png 190x145+16+409 "r>0.45 && r<0.7 && g>0.45 && g<0.7 && b>0.45 && b<0.72")
+above "$roads" 0.04 || fail "no city map on the street ($roads)"
+# In the race the lap time under the lap counter; at the result the time of every lap.
+lap=$(share 12-race.png 230x45+912+106 "$white")
+above "$lap" 0.008 || fail "no lap time in the race ($lap)"
+nolap=$(share 09-street.png 230x45+912+106 "$white")
+below "$nolap" 0.002 || fail "a lap time outside a race ($nolap)"
+laps=$(share 13-result.png 300x160+950+232 "$white")
+above "$laps" 0.005 || fail "no lap times at the result ($laps)"
+nolaps=$(share 12-race.png 300x160+950+232 "$white")
+below "$nolaps" 0.002 || fail "lap times before the result ($nolaps)"
+# The start gate's red banner over the road, 70 m ahead.
+gate=$(share 14-gate.png 240x80+520+150 "r>0.6 && g<0.25 && b<0.25")
+above "$gate" 0.008 || fail "no start gate down the road ($gate)"
 
 echo "window walk: $(echo $shots | wc -w) screenshots checked in $out"

@@ -256,11 +256,6 @@ TEST_F(PrefStoreTest, DamagedFileIsSetAsideAndAFreshStoreStarts) {
        }},
       {"someone else's database", "no prefs table",
        [](const std::string& path) { ExecSql(path, "CREATE TABLE scores(v INTEGER);"); }},
-      {"newer schema", "schema version 7, expected 1",
-       [this](const std::string& path) {
-         PrefStore::Open(path, log_)->SetInt("coins", 5);
-         ExecSql(path, "PRAGMA user_version = 7;");
-       }},
       {"file format from the future", "unsupported file format",
        [this](const std::string& path) {
          PrefStore::Open(path, log_)->SetInt("coins", 5);

@@ -88,8 +88,8 @@ TEST(InputActions, TheGameBindsPauseAndQuit) {
   EXPECT_TRUE(h.W().GetInput().TriggerAction("Pause")) << "the new world binds its own";
 }
 
-// The scene marks the overlay's four cards with how they come in; the front end reads only that.
-TEST(PopInCards, TheShopsFourCardsComeInTheirOwnWays) {
+// The scene marks the overlay's cards with how they come in; the front end reads only that.
+TEST(PopInCards, TheShopsCardsComeInTheirOwnWays) {
   test::GameHarness h;
   struct Case {
     const char* card;
@@ -100,7 +100,8 @@ TEST(PopInCards, TheShopsFourCardsComeInTheirOwnWays) {
   const Case cases[] = {{"popUpCard", {0, 260, 0}, 1, 0.3},
                         {"confirmPanel", {0, 0, 0}, 0.85f, 0.2},
                         {"buyOrWatchCard", {0, -320, 0}, 1, 0.3},
-                        {"adsAlert", {420, 0, 0}, 1, 0.3}};
+                        {"adsAlert", {420, 0, 0}, 1, 0.3},
+                        {"questionShade", {0, 0, 0}, 1, 0.2}};
   for (const Case& c : cases) {
     GameObject* o = h.W().FindAny(c.card);
     ASSERT_NE(o, nullptr) << c.card;

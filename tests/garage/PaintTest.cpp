@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "engine/PrefStore.h"
@@ -77,6 +79,42 @@ TEST(Paint, PickerConvertsColoursToHueSaturationValueAndBack) {
   ExpectColor(CUIColorPicker::HueColor(5.5f), {1, 0, 0.5f, 1}, "H 5.5");
 }
 
+// Colours and pointers from outside (the console, a scripted pointer, a zero-sized window) may be anything;
+// the picker's numbers stay numbers in range.
+TEST(Paint, PickerTakesNumbersOutsideItsRangeWithoutLeavingIt) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Color colours[] = {{nan, nan, nan, 1}, {inf, -inf, 0.5f, 1}, {2, -1, 0.5f, 1}, {1e30f, 1e30f, 1e30f, 1}};
+  for (const Color& c : colours) {
+    float hh = -1, s = -1, v = -1;
+    CUIColorPicker::RgbToHsv(c, hh, s, v);
+    char what[80];
+    std::snprintf(what, sizeof what, "(%g %g %g)", c.r, c.g, c.b);
+    EXPECT_TRUE(hh >= 0 && hh <= 6 && s >= 0 && s <= 1 && v >= 0 && v <= 1) << what << " -> " << hh << " " << s << " " << v;
+  }
+  for (float hue : {nan, inf, -inf, -3.0f, 1e9f}) {
+    const Color c = CUIColorPicker::HueColor(hue);
+    EXPECT_TRUE(c.r >= 0 && c.r <= 1 && c.g >= 0 && c.g <= 1 && c.b >= 0 && c.b <= 1) << hue;
+  }
+  GameHarness h;
+  h.RunFor(0.5);
+  GameObject* square = h.W().FindAny("colorPicker")->FindChild("SaturationValue");
+  ASSERT_NE(square, nullptr);
+  Input& in = h.W().GetInput();
+  for (Vec3 p : {Vec3{nan, nan, 0}, Vec3{inf, -inf, 0}}) {
+    in.SetPointer(p);
+    bool inside = true;
+    const Vec3 local = CUIColorPicker::ScreenToLocal(*square, in, inside);
+    EXPECT_FALSE(inside);
+    EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.y));
+  }
+  in.SetScreenSize(0, 0);
+  in.SetPointer({10, 10, 0});
+  bool inside = false;
+  const Vec3 local = CUIColorPicker::ScreenToLocal(*square, in, inside);
+  EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.y));
+}
+
 // Drives the picker with the pointer, in screen pixels, as the player does.
 class PickerDrag {
  public:
@@ -105,7 +143,8 @@ class PickerDrag {
   GameHarness& h_;
 };
 
-TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
+// Opening the paint panel shows the car's own colour and saves nothing: only a change made by the player does.
+TEST(Paint, ShowingThePickerKeepsTheSavedColourAndDragsRepaintTheCar) {
   GameHarness h;
   h.RunFor(0.5);
   Colors(h).SaveColor({0, 1, 0, 1});
@@ -113,10 +152,31 @@ TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
   EXPECT_FALSE(pickerObject->ActiveSelf());
   pickerObject->SetActive(true);
   h.Step(2);
-  h.Cmd("expect pref float GOL_G 0");
-  ExpectColor(Paint(h), {0, 0, 0, 1}, "set up with black");
+  h.Cmd("expect pref float GOL_G 1");
+  h.Cmd("expect pref float GOL_R 0");
+  ExpectColor(Paint(h), {0, 1, 0, 1}, "the first showing keeps the car's paint");
   auto* picker = pickerObject->GetComponent<CUIColorPicker>();
   ASSERT_NE(picker, nullptr);
+  ExpectColor(picker->GetColor(), {0, 1, 0, 1}, "the picker starts from the saved colour");
+  EXPECT_NEAR(picker->H, 2, 1e-4);
+  ExpectColor(pickerObject->FindChild("Result")->GetComponent<Image>()->color, {0, 1, 0, 1}, "swatch");
+
+  // Shown again for another car that was never painted: it shows black and still writes nothing.
+  pickerObject->SetActive(false);
+  h.Cmd("call CarChoose.SetCar \"fusca\"");
+  h.RunFor(0.3);
+  pickerObject->SetActive(true);
+  h.Step(2);
+  ExpectColor(picker->GetColor(), {0, 0, 0, 1}, "the fusca was never painted");
+  h.Cmd("expect nopref FUSCA_R");
+  h.Cmd("expect nopref FUSCA_G");
+  h.Cmd("call CarChoose.SetCar \"gol\"");
+  h.RunFor(0.3);
+  pickerObject->SetActive(false);
+  pickerObject->SetActive(true);
+  h.Step(2);
+  ExpectColor(Paint(h), {0, 1, 0, 1}, "the gol is still green");
+
   auto* hueTexture = pickerObject->FindChild("Hue")->GetComponent<Image>()->texture.get();
   ASSERT_NE(hueTexture, nullptr);
   EXPECT_EQ(hueTexture->width * 10 + hueTexture->height, 17);
@@ -132,6 +192,7 @@ TEST(Paint, FirstShowingOfThePickerSavesBlackAndDragsRepaintTheCar) {
   for (float uv : {squareImage->uvMax.x, squareImage->uvMax.y}) EXPECT_NEAR(uv * 2, 1.5, 1e-5);
 
   PickerDrag drag(h);
+  drag.Drag("Hue", 0.5f, 0.0f);
   drag.Drag("SaturationValue", 1, 1);
   ExpectColor(Paint(h), {1, 0, 0, 1}, "full saturation and value of the red hue");
   const Vec3 knob = pickerObject->FindChild("SaturationValue/Knob")->GetComponent<UiRect>()->anchoredPosition;

@@ -87,6 +87,37 @@ TEST(VehicleTest, EveryEngineLevelPullsHarderAndReachesItsLimit) {
   }
 }
 
+// Let go of the throttle, and rolling resistance and engine braking bring the car to rest in a few hundred
+// metres, from a stock gol up to the fastest tuning, as a real car coasting in gear does.
+TEST(VehicleTest, AReleasedCarComesToRestInABelievableDistance) {
+  struct Case {
+    float maxSpeed, torque, from;
+  };
+  const std::vector<Case> cases = {{165, 2000, 100}, {286, 5000, 100}, {416, 6500, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maxSpeed) + " km/h car released at " + std::to_string(c.from));
+    Track t(CarWith(c.maxSpeed, c.torque));
+    ASSERT_GT(t.TimeTo(c.from), 0);
+    t.Car().input.throttle = 0;
+    const Vec3 released = t.Obj().WorldPosition();
+    const double start = t.h.W().GameTime();
+    double halved = -1;
+    while (t.Car().speedKmh > 0.5f && t.h.W().GameTime() - start < 120) {
+      t.h.Step(3);
+      if (halved < 0 && t.Car().speedKmh < c.from / 2) halved = t.h.W().GameTime() - start;
+    }
+    const double stopped = t.h.W().GameTime() - start;
+    const float distance = (t.Obj().WorldPosition() - released).Length();
+    // Not a sudden stop: the car rolls on for a while first.
+    EXPECT_GT(halved, 3.0);
+    EXPECT_LT(stopped, 40.0);
+    EXPECT_LT(distance, c.from * 5.0f);  // metres per km/h: a stock gol from 100 km/h rolls about 320 m
+    // And once at rest it stays there.
+    t.h.RunFor(3.0);
+    EXPECT_LT(t.Car().speedKmh, 0.5f);
+  }
+}
+
 TEST(VehicleTest, ShiftsUpThroughEveryGearAndTheShiftDelayAndClutchAreFelt) {
   struct Box {
     float delay, clutch;

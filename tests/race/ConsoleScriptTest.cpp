@@ -10,5 +10,9 @@ namespace {
 
 TEST(RaceScripts, AWholeRaceThroughTheConsole) { ExpectScriptHolds(ScriptsDir() / "race_win.g22"); }
 
+TEST(RaceScripts, ACarDrivenOffEveryRoadEndOrOnItsRoofIsPutBackOnARoad) {
+  ExpectScriptHolds(ScriptsDir() / "city_edges.g22");
+}
+
 }  // namespace
 }  // namespace g22::test

@@ -234,8 +234,21 @@ TEST_F(RaceTest, PlayerFinishingFirstWinsAndTheRaceClearsAfterwards) {
     EXPECT_EQ(Money(), money + 8000);
   }
 
+  // The car rolls back over the line while the result is up: the race does not finish a second time.
+  const double finishedAt = W().GameTime();
+  h.Leave("gol", "tag:zona_racha");
+  for (int i = 0; i < 2; ++i) {
+    MarkLog();
+    PlayerPass();
+    EXPECT_EQ(LogSinceMark(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(CounterText(), "Voce Ganhou");
+  if (HasWallet()) {
+    EXPECT_EQ(Money(), money + 8000);
+  }
+
   ObjectRef opp = Opponent();
-  h.RunFor(1.2);
+  h.RunFor(1.2 - (W().GameTime() - finishedAt));
   EXPECT_TRUE(opp) << "still racing until the result has been up 1.3 s";
   h.RunFor(0.2);
   EXPECT_FALSE(opp);

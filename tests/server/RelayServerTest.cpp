@@ -4,7 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "support/GameHarness.h"
 #include "support/RelayPhones.h"
+#include "RelayToken.h"
 #include "support/ServerProcess.h"
 
 namespace g22 {
@@ -82,6 +87,73 @@ TEST(RelayServer, EitherServiceRunsAloneAndARelayAloneNeedsTheSharedKey) {
   ASSERT_TRUE(relayOnly.Start()) << relayOnly.Output();
   EXPECT_GT(relayOnly.Port("relay"), 0);
   EXPECT_EQ(relayOnly.Port("backend"), 0);
+}
+
+// A throwaway PostgreSQL cluster through scripts/pg-test-cluster.sh; Url() is empty where none can start.
+class Postgres {
+ public:
+  Postgres() {
+    namespace fs = std::filesystem;
+    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    script_ = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts/pg-test-cluster.sh").string();
+    FILE* p = popen((script_ + " start " + dir_.Path() + "/pg 2>&1").c_str(), "r");
+    if (p == nullptr) return;
+    char line[1024];
+    std::string out;
+    while (fgets(line, sizeof line, p)) out += line;
+    if (pclose(p) == 0 && out.rfind("postgresql://", 0) == 0) url_ = out.substr(0, out.find('\n'));
+    else why_ = out;
+  }
+  ~Postgres() {
+    if (!url_.empty()) std::system((script_ + " stop " + dir_.Path() + "/pg >/dev/null 2>&1").c_str());
+  }
+  const std::string& Url() const { return url_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  test::TempDir dir_;
+  std::string script_, url_, why_;
+};
+
+TEST(RelayServer, TwoRelaysOnOnePostgresDirectoryBringPlayersOnEitherIntoOneRoom) {
+  Postgres pg;
+  if (pg.Url().empty()) GTEST_SKIP() << "no PostgreSQL here: " << pg.Why();
+  test::TempDir keys;
+  std::string keyFile = keys.Path() + "/relay.key";
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  {
+    FILE* f = std::fopen(keyFile.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs((key + "\n").c_str(), f);
+    std::fclose(f);
+  }
+  std::vector<std::string> args = {"--no-backend", "--relay-key-file", keyFile, "--relay-directory", pg.Url()};
+  test::ServerProcess one({.args = args, .expect = {"relay"}, .dataDir = ""});
+  test::ServerProcess two({.args = args, .expect = {"relay"}, .dataDir = ""});
+  ASSERT_TRUE(one.Start()) << one.Output();
+  ASSERT_TRUE(two.Start()) << two.Output();
+  auto token = [&](const std::string& who) {
+    return server::SignRelayToken({who, "garagem22", std::time(nullptr) + 600}, key);
+  };
+  auto a = PhoneFor(one, "ana", token("a")), b = PhoneFor(two, "beto", token("b"));
+  std::vector<Phone*> all{a.get(), b.get()};
+  for (Phone* p : all) {
+    ASSERT_TRUE(p->mp->ConnectUsingSettings());
+    ASSERT_TRUE(PumpUntil(all, [&] { return p->callbacks.Has("connected"); }));
+    p->mp->JoinLobby();
+    ASSERT_TRUE(PumpUntil(all, [&] { return p->callbacks.Has("lobby"); }));
+    p->mp->JoinRandomRoom();
+    ASSERT_TRUE(PumpUntil(all, [&] { return p->mp->InRoom() || p->callbacks.Has("random failed 32760"); }));
+    if (!p->mp->InRoom()) {
+      p->mp->CreateRoom("SALA 909", RoomOptions{true, true, 2});
+      ASSERT_TRUE(PumpUntil(all, [&] { return p->mp->InRoom(); }));
+    }
+  }
+  EXPECT_EQ(b->mp->CurrentRoom()->name, "SALA 909");
+  EXPECT_FALSE(b->callbacks.Has("random failed 32760"));
+  ASSERT_TRUE(PumpUntil(all, [&] { return a->mp->CurrentRoomPlayerCount() == 2; }));
+  b->mp->SetRoomCustomProperties({{"duration", int32_t{3}}});
+  EXPECT_TRUE(PumpUntil(all, [&] { return a->callbacks.propertyWrites.size() == 1; }));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include "engine/GameObject.h"
 #include "engine/Reflect.h"
+#include "MemoryDirectory.h"
 #include "protocol/RelayProtocol.h"
 #include "support/RelayPhones.h"
 #include "support/RelayThread.h"
+#include "RelayToken.h"
 
 namespace g22 {
 
@@ -33,11 +35,33 @@ class PaintStream : public Component, public NetStreamObserver {
 };
 G22_REFLECT(PaintStream) {}
 
+// Drives its car along `path` of the room's clock; it runs before the car's view, so each state sent carries
+// the pose of its own moment.
+class PathDriver : public Component {
+  G22_COMPONENT(PathDriver)
+ public:
+  std::function<Vec3(int32_t)> path;
+  void Update() override {
+    auto* mp = GetWorld().GetService<MultiplayerService>();
+    if (path && mp) Object().SetWorldPosition(path(mp->ServerTimestamp()));
+  }
+};
+G22_REFLECT(PathDriver) {}
+
 namespace {
 
 using testing::Phone;
 using testing::PumpUntil;
 using testing::RelayThread;
+
+void RegisterDrivenCar(World& w) {
+  w.RegisterTemplate("golDriven", [](World& world) -> GameObject& {
+    GameObject& o = world.CreateObject("golDriven");
+    o.AddComponent<PathDriver>();
+    o.AddComponent<NetView>();
+    return o;
+  });
+}
 
 void RegisterCar(World& w) {
   w.RegisterTemplate("gol", [](World& world) -> GameObject& {
@@ -63,6 +87,7 @@ class RelayRooms : public ::testing::Test {
     auto p = std::make_unique<Phone>(s);
     p->mp->SetNickName(nick);
     RegisterCar(p->world);
+    RegisterDrivenCar(p->world);
     return p;
   }
 
@@ -247,8 +272,9 @@ TEST_F(RelayRooms, ARemoteCarIsDrawnWithinThirtyCentimetresOfItsOwnersPathAtFive
     float angle = static_cast<float>(ms % 1000000) * 0.001f * speed / radius;
     return Vec3{-speed * std::sin(angle), 0, speed * std::cos(angle)};
   };
-  GameObject* car = a->mp->Instantiate("gol", path(a->mp->ServerTimestamp()), Quat{}, 0);
+  GameObject* car = a->mp->Instantiate("golDriven", path(a->mp->ServerTimestamp()), Quat{}, 0);
   ASSERT_NE(car, nullptr);
+  car->GetComponent<PathDriver>()->path = path;
   NetView* own = car->GetComponent<NetView>();
   own->velocitySource = [&] { return velocity(a->mp->ServerTimestamp()); };
   NetView* remote = nullptr;
@@ -258,23 +284,41 @@ TEST_F(RelayRooms, ARemoteCarIsDrawnWithinThirtyCentimetresOfItsOwnersPathAtFive
         remote = b->world.FindComponent<NetView>();
         return remote != nullptr && remote->StatesReceived() > 10;
       },
-      15, [&] { car->SetWorldPosition(path(a->mp->ServerTimestamp())); }));
+      15));
   float worst = 0;
   int frames = 0;
   uint64_t first = remote->StatesReceived();
-  // Three seconds of states (60 sent); every frame drawn is compared with the owner's path 100 ms back.
+  // Three seconds of states (60 sent); every frame drawn is compared with the owner's path at the moment it
+  // shows (about 100 ms back).
   EXPECT_TRUE(PumpUntil(
       all,
       [&] {
-        int32_t drawnAt = b->mp->ServerTimestamp() - 100;
+        int32_t drawnAt = remote->LastRenderTime();
         Vec3 d = remote->Object().WorldPosition() - path(drawnAt);
         worst = std::max(worst, d.Length());
         ++frames;
         return remote->StatesReceived() >= first + 50;
       },
-      30, [&] { car->SetWorldPosition(path(a->mp->ServerTimestamp())); }));
+      30));
   EXPECT_GT(frames, 100);
   EXPECT_LT(worst, 0.3f);
+}
+
+TEST(RelayClient, ARelayThatIsNotThereIsReportedUnreachable) {
+  // A port that was free a moment ago: nothing answers there.
+  uint16_t port;
+  {
+    testing::RelayThread gone;
+    port = gone.Get().Port();
+  }
+  MultiplayerSettings s;
+  s.server = "127.0.0.1:" + std::to_string(port);
+  Phone p(s);
+  ASSERT_TRUE(p.mp->ConnectUsingSettings());
+  EXPECT_TRUE(p.mp->IsConnected()) << "connecting counts as connected until the answer";
+  ASSERT_TRUE(PumpUntil({&p}, [&] { return !p.callbacks.lines.empty(); }, 30));
+  EXPECT_EQ(p.callbacks.lines[0], "disconnected 4 relay unreachable");
+  EXPECT_FALSE(p.mp->IsConnected());
 }
 
 TEST_F(RelayRooms, AWrongApplicationVersionIsRefusedWithAReason) {
@@ -289,6 +333,59 @@ TEST_F(RelayRooms, AWrongApplicationVersionIsRefusedWithAReason) {
   ASSERT_EQ(old.callbacks.lines.size(), 1u);
   EXPECT_EQ(old.callbacks.lines[0], "disconnected 2 application garagem22 1.0 expected");
   EXPECT_EQ(relay.Get().Counters().versionMismatch, 1u);
+}
+
+}  // namespace
+}  // namespace g22
+
+
+namespace g22 {
+namespace {
+
+TEST(RelayDirectory, ARandomJoinOnOneRelayIsSentOnToTheRoomAnotherRelayHolds) {
+  auto directory = std::make_shared<relay::MemoryDirectory>();
+  std::string key = server::NewRelayKey();
+  relay::RelayConfig one, two;
+  one.tokenKey = two.tokenKey = key;
+  one.directory = two.directory = directory;
+  testing::RelayThread first(one), second(two);
+  auto phone = [&](testing::RelayThread& r, const std::string& nick) {
+    MultiplayerSettings s;
+    s.server = r.Address();
+    s.appId = "garagem22";
+    s.appVersion = "1.0";
+    s.token = r.Token(nick);
+    auto p = std::make_unique<testing::Phone>(s);
+    p->mp->SetNickName(nick);
+    return p;
+  };
+  auto a = phone(first, "ana"), b = phone(second, "beto");
+  std::vector<testing::Phone*> all{a.get(), b.get()};
+  for (auto* p : all) {
+    ASSERT_TRUE(p->mp->ConnectUsingSettings());
+    ASSERT_TRUE(testing::PumpUntil(all, [&] { return p->callbacks.Has("connected"); }));
+    p->mp->JoinLobby();
+    ASSERT_TRUE(testing::PumpUntil(all, [&] { return p->callbacks.Has("lobby"); }));
+    p->mp->JoinRandomRoom();
+    ASSERT_TRUE(testing::PumpUntil(all, [&] { return p->mp->InRoom() || p->callbacks.Has("random failed 32760"); }));
+    if (!p->mp->InRoom()) {
+      p->mp->CreateRoom("SALA 808", RoomOptions{true, true, 2});
+      ASSERT_TRUE(testing::PumpUntil(all, [&] { return p->mp->InRoom(); }));
+    }
+  }
+  EXPECT_FALSE(b->callbacks.Has("random failed 32760")) << "the room on the other relay was found";
+  EXPECT_EQ(b->mp->CurrentRoom()->name, "SALA 808");
+  ASSERT_TRUE(testing::PumpUntil(all, [&] { return a->mp->CurrentRoomPlayerCount() == 2; }));
+  EXPECT_EQ(first.Get().RoomCount(), 1u);
+  EXPECT_EQ(second.Get().RoomCount(), 0u);
+  EXPECT_EQ(b->callbacks.lines, (std::vector<std::string>{"connected", "lobby", "joined"}))
+      << "the move to the other relay is not the game's business";
+  // A name another relay holds is taken here too.
+  auto c = phone(second, "caio");
+  ASSERT_TRUE(c->mp->ConnectUsingSettings());
+  ASSERT_TRUE(testing::PumpUntil({c.get()}, [&] { return c->mp->IsConnectedAndReady(); }));
+  c->mp->CreateRoom("SALA 808", RoomOptions{true, true, 2});
+  ASSERT_TRUE(testing::PumpUntil({c.get()}, [&] { return c->callbacks.Has("create failed 32766"); }));
 }
 
 }  // namespace

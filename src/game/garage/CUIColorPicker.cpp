@@ -16,10 +16,6 @@ UiRect::Box BoxOf(const GameObject* o) {
   return rect ? rect->CanvasBox() : UiRect::Box{};
 }
 
-void Save(World& w, Color c) {
-  if (ColorController* paint = w.GetInstance<ColorController>()) paint->SaveColor(c);
-}
-
 void MoveKnob(GameObject* knob, float x, float y) {
   if (!knob) return;
   if (UiRect* rect = knob->GetComponent<UiRect>()) rect->anchoredPosition = {x, y, 0};
@@ -28,6 +24,9 @@ void MoveKnob(GameObject* knob, float x, float y) {
 }  // namespace
 
 void CUIColorPicker::RgbToHsv(Color c, float& h, float& s, float& v) {
+  // A colour from outside (the console, a save) may hold anything; the picker works on 0..1.
+  auto unit = [](float x) { return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0.0f; };
+  c = Color{unit(c.r), unit(c.g), unit(c.b), c.a};
   const float mx = std::max({c.r, c.g, c.b});
   const float mn = std::min({c.r, c.g, c.b});
   const float d = mx - mn;
@@ -46,7 +45,9 @@ void CUIColorPicker::RgbToHsv(Color c, float& h, float& s, float& v) {
 }
 
 Color CUIColorPicker::HueColor(float h) {
-  const int i0 = std::clamp(static_cast<int>(std::floor(h)), 0, 5);
+  if (!std::isfinite(h)) h = 0;
+  h = std::clamp(h, 0.0f, 6.0f);
+  const int i0 = std::min(static_cast<int>(std::floor(h)), 5);
   const int i1 = (i0 + 1) % 6;
   return Lerp(kHueStops[static_cast<size_t>(i0)], kHueStops[static_cast<size_t>(i1)], h - static_cast<float>(i0));
 }
@@ -69,12 +70,32 @@ Vec3 CUIColorPicker::ScreenToLocal(const GameObject& widget, const Input& input,
   const float x = (p.x - offX) / scale - box.x;
   const float y = (p.y - offY) / scale - box.y;
   inside = x >= 0 && x <= box.w && y >= 0 && y <= box.h;
-  return {std::clamp(x, 0.0f, box.w), std::clamp(y, 0.0f, box.h), 0};
+  // A pointer that is not a number (a scripted one, a zero-sized canvas) lands on the widget's corner.
+  auto within = [](float v, float hi) { return std::isfinite(v) ? std::clamp(v, 0.0f, std::max(hi, 0.0f)) : 0.0f; };
+  return {within(x, box.w), within(y, box.h), 0};
 }
 
 GameObject* CUIColorPicker::Part(const char* path) const { return Object().FindChild(path); }
 
-void CUIColorPicker::Start() { SetUp(Color{0, 0, 0, 1}); }
+void CUIColorPicker::Save(Color c) {
+  if (quiet_) return;
+  if (ColorController* paint = GetWorld().GetInstance<ColorController>()) paint->SaveColor(c);
+}
+
+void CUIColorPicker::ShowCurrentCarColor() {
+  ColorController* paint = GetWorld().GetInstance<ColorController>();
+  const Color saved = paint ? paint->GetColorChoosed() : Color{0, 0, 0, 1};
+  quiet_ = true;
+  SetUp(saved);
+  quiet_ = false;
+}
+
+// The panel is shown again after the player may have switched cars: the picker follows the car on show.
+void CUIColorPicker::OnEnable() {
+  if (IsStarted()) ShowCurrentCarColor();
+}
+
+void CUIColorPicker::Start() { ShowCurrentCarColor(); }
 
 void CUIColorPicker::SetColor(Color c) { SetUp(c); }
 
@@ -124,7 +145,7 @@ void CUIColorPicker::SetUp(Color input) {
 
 void CUIColorPicker::ApplyHue() {
   hueColor = HueColor(H);
-  Save(GetWorld(), hueColor);
+  Save(hueColor);
   corners[3] = hueColor;
   if (squareTexture_) {
     squareTexture_->pixels.assign(corners.begin(), corners.end());
@@ -140,7 +161,7 @@ void CUIColorPicker::ApplySaturationValue() {
   if (GameObject* swatch = Part("Result")) {
     if (Image* image = swatch->GetComponent<Image>()) image->color = result;
   }
-  Save(GetWorld(), result);
+  Save(result);
   const bool changed = result.r != _color.r || result.g != _color.g || result.b != _color.b || result.a != _color.a;
   if (changed) {
     if (_onValueChange) _onValueChange(result);

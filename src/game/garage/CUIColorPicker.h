@@ -25,6 +25,7 @@ class CUIColorPicker : public Component {
   std::array<Color, 4> corners{};  // bottom left, bottom right, top left, top right
   Handler handler = Handler::Idle;
 
+  void OnEnable() override;
   void Start() override;
   void Update() override;
 
@@ -47,11 +48,15 @@ class CUIColorPicker : public Component {
 
  private:
   void SetUp(Color input);
+  // Shows the current car's saved colour without saving anything: opening the panel must not repaint the car.
+  void ShowCurrentCarColor();
+  void Save(Color c);
   void ApplyHue();
   void ApplySaturationValue();
   void PlaceKnobs();
   GameObject* Part(const char* path) const;
   std::shared_ptr<Texture> squareTexture_;
+  bool quiet_ = false;  // set-up for display only: nothing is saved
 };
 
 }  // namespace g22

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/Log.h"
 #include "engine/PrefStore.h"
 #include "engine/World.h"
 #include "game/garage/CarCatalog.h"
@@ -61,7 +62,11 @@ void CarChoose::Start() {
   SetActive(garageRoom, true);
   CallLater("setCamCarDisable", 0.2f);
   const std::string stored = GetWorld().Store().GetString("CARCHOOSED");
-  SetCar(stored.empty() ? std::string("gol") : stored);
+  if (!stored.empty() && !FieldsOf(stored)) {
+    // A hand-edited or foreign save would otherwise start with no car on screen at all.
+    GetWorld().LogLine("CARCHOOSED holds '" + PrintableBytes(stored) + "', not a car of the catalog; starting with gol");
+  }
+  SetCar(stored.empty() || !FieldsOf(stored) ? std::string("gol") : stored);
 }
 
 void CarChoose::setCamCarDisable() { SetActive(cameraCar, false); }

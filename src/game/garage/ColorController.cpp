@@ -37,6 +37,7 @@ void ColorController::SaveColor(Color colorChoosed) {
   const std::string k = CurrentKey(GetWorld());
   if (FindCar(k)) {
     PrefStore& store = GetWorld().Store();
+    PrefStore::Group one(store);  // the three components are one colour
     store.SetFloat(ColorKey(k, 'R'), colorChoosed.r);
     store.SetFloat(ColorKey(k, 'G'), colorChoosed.g);
     store.SetFloat(ColorKey(k, 'B'), colorChoosed.b);

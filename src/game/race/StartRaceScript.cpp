@@ -48,6 +48,7 @@ G22_REFLECT(StartRaceScript) {
   t.Field("counterTime", &StartRaceScript::counterTime);
   t.Field("circuitStart", &StartRaceScript::circuitStart);
   t.Field("raceAlreadyFinished", &StartRaceScript::raceAlreadyFinished);
+  t.Field("playerFinished", &StartRaceScript::playerFinished);
 }
 
 namespace {
@@ -126,6 +127,8 @@ void StartRaceScript::SetPauseInteractable(bool interactable) {
 
 void StartRaceScript::OnTriggerEnter(GameObject& other) {
   if (!other.CompareTag("Cars") || circuitStart) return;
+  // Back into the zone while the result is up (the car rolls on over the line): the race is over.
+  if (raceStarted && playerFinished) return;
   World& w = GetWorld();
   w.LogLine(std::to_string(lapNumber));
   if (!raceStarted) {
@@ -139,6 +142,7 @@ void StartRaceScript::OnTriggerEnter(GameObject& other) {
   if (lapNumber >= numeroDeVoltas) {
     w.LogLine("Fim Corrida");
     SetLapText("");
+    playerFinished = true;
     RaceFinished();
     return;
   }
@@ -183,6 +187,7 @@ void StartRaceScript::OrganizeCarsforRace() {
   MyOponent = ObjectRef();
   raceStarted = true;
   raceAlreadyFinished = false;
+  playerFinished = false;
   Show(lapVisor, true);
   SetLapText("1/3");
 
@@ -281,6 +286,7 @@ void StartRaceScript::YouLoose() { raceAlreadyFinished = true; }
 void StartRaceScript::DisablePanelCounter() {
   Show(Counter, false);
   raceAlreadyFinished = false;
+  playerFinished = false;
   circuitStart = false;
   raceStarted = false;
   Show(lapVisor, false);

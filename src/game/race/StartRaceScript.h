@@ -39,6 +39,8 @@ class StartRaceScript : public Component {
   int counterTime = 3;
   bool circuitStart = false;
   bool raceAlreadyFinished = false;
+  // The player's finish has been counted: until the race clears, further passes count nothing.
+  bool playerFinished = false;
 
   void IWannaRacha();
   void IDontWannaRacha();

@@ -68,7 +68,14 @@ void BuyPartScript::Awake() {
   CheckGarageCars();
   GetWorld().SetInstance(*this);
   int stored = GetWorld().Store().GetInt("MONEY");
-  money = stored != 0 ? stored : kStartingMoney;
+  if (stored < 0) {
+    // Only a hand-edited save holds this; no charge ever takes the wallet below 0.
+    GetWorld().LogLine("MONEY holds " + std::to_string(stored) + ", below 0; the wallet starts at 0");
+    stored = 0;
+    money = 0;
+  } else {
+    money = stored != 0 ? stored : kStartingMoney;
+  }
   CallLater("GetDefaultCar", 0.5f);
   SetShown(option_BuyOrEquipPanel, false);
 }
@@ -167,6 +174,9 @@ void BuyPartScript::YouCantBuy(int /*missingValue*/) {
 void BuyPartScript::ButtonWantToBuy() {
   if (auto* pop = GetWorld().GetInstance<PopUpAnimController>()) pop->BuyConfirmed();
   oldCar = wantedCar;
+  // The charge and the ownership reach the save together: a kill in between must not keep the money for a car
+  // that is not owned.
+  PrefStore::Group purchase(GetWorld().Store());
   money = money - price;
   SaveMoney();
   GetWorld().LogLine("Remainning Cash:" + std::to_string(money));

@@ -1,7 +1,10 @@
 #include "game/shop/CustomizeCar.h"
 
 #include <cmath>
+#include <cstdlib>
 
+#include "engine/Log.h"
+#include "engine/PrefStore.h"
 #include "engine/World.h"
 #include "game/garage/CarCatalog.h"
 #include "game/garage/CarChoose.h"
@@ -20,14 +23,34 @@ using Forward = void (CustomizeCar::*)(int);
 struct PartRoute {
   std::string_view name;
   Forward forward;
+  std::string_view levelPrefix;  // the saved level key of the part, before the car key
 };
 
 // The names the level buttons pass, in the order they are tried.
 constexpr PartRoute kPartRoutes[] = {
-    {"MOTOR", &CustomizeCar::SetMotorLevel},         {"TURBO", &CustomizeCar::SetTurboLevel},
-    {"CAMBIO", &CustomizeCar::SetShiftLevel},        {"NITRO", &CustomizeCar::SetNOSLevel},
-    {"SUSPENSAO", &CustomizeCar::SetSuspensioLevel}, {"RODAS", &CustomizeCar::SetWheelOption},
+    {"MOTOR", &CustomizeCar::SetMotorLevel, "TORQUELEVEL"},
+    {"TURBO", &CustomizeCar::SetTurboLevel, "TURBOLEVEL"},
+    {"CAMBIO", &CustomizeCar::SetShiftLevel, "SHIFTLEVEL"},
+    {"NITRO", &CustomizeCar::SetNOSLevel, "NOSLEVEL"},
+    {"SUSPENSAO", &CustomizeCar::SetSuspensioLevel, "SUSPENSIONLEVEL"},
+    {"RODAS", &CustomizeCar::SetWheelOption, "WHEELCHOOSED"},
 };
+
+const PartRoute* RouteOf(std::string_view name) {
+  for (const PartRoute& r : kPartRoutes) {
+    if (r.name == name) return &r;
+  }
+  return nullptr;
+}
+
+std::string PaidRecord(std::string_view car, std::string_view part, int level) {
+  return std::string(car) + "|" + std::string(part) + "|" + std::to_string(level);
+}
+
+std::string CurrentCarKey(World& w) {
+  CarChoose* cc = w.GetInstance<CarChoose>();
+  return cc ? cc->carChoosed : std::string();
+}
 
 std::string Digits(float value) { return std::to_string(static_cast<long long>(std::trunc(value))); }
 
@@ -44,14 +67,42 @@ CarController* CurrentCarController(World& w) {
 
 }  // namespace
 
-bool CustomizeCar::IsKnownPart(std::string_view partName) {
-  for (const PartRoute& r : kPartRoutes) {
-    if (r.name == partName) return true;
-  }
-  return false;
-}
+bool CustomizeCar::IsKnownPart(std::string_view partName) { return RouteOf(partName) != nullptr; }
+
+void CustomizeCar::Awake() { FitPaidPart(); }
 
 void CustomizeCar::Start() { GetWorld().SetInstance(*this); }
+
+// A part is paid for at once and fitted half a second later; a run that ended in between left the paid
+// request in the save. It is fitted now, before the cars load their levels.
+void CustomizeCar::FitPaidPart() {
+  World& w = GetWorld();
+  PrefStore& store = w.Store();
+  const std::string record = store.GetString(kPaidPartKey);
+  if (record.empty()) return;
+  size_t bar1 = record.find('|');
+  size_t bar2 = bar1 == std::string::npos ? bar1 : record.find('|', bar1 + 1);
+  const PartRoute* route = nullptr;
+  int level = 0;
+  std::string car;
+  if (bar2 != std::string::npos) {
+    car = record.substr(0, bar1);
+    route = RouteOf(std::string_view(record).substr(bar1 + 1, bar2 - bar1 - 1));
+    const char* digits = record.c_str() + bar2 + 1;
+    char* end = nullptr;
+    long parsed = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || parsed < 0 || parsed > 100) route = nullptr;
+    level = static_cast<int>(parsed);
+  }
+  PrefStore::Group fit(store);
+  if (route == nullptr || FindCar(car) == nullptr) {
+    w.LogLine("paid part record '" + PrintableBytes(record) + "' cannot be read; dropped");
+  } else {
+    store.SetInt(std::string(route->levelPrefix) + car, level);
+    w.LogLine("paid part fitted at start: " + std::string(route->name) + " " + std::to_string(level) + " on " + car);
+  }
+  store.SetString(kPaidPartKey, "");
+}
 
 void CustomizeCar::ReceivedPartRequested(std::string functionName) {
   funcName = std::move(functionName);
@@ -83,7 +134,13 @@ void CustomizeCar::BuyThisPart() {
     if (!IsKnownPart(funcName)) {
       w.LogLine("Peça desconhecida, nada cobrado: " + funcName);
     } else {
-      wallet->GetMoreMoney(-static_cast<int>(std::trunc(partPrice)));
+      {
+        // The charge and the paid request reach the save together, so a run that ends before the part is
+        // fitted hands it to the next start instead of keeping the money for nothing.
+        PrefStore::Group paid(w.Store());
+        wallet->GetMoreMoney(-static_cast<int>(std::trunc(partPrice)));
+        w.Store().SetString(kPaidPartKey, PaidRecord(CurrentCarKey(w), funcName, funcLevel));
+      }
       if (auto* ads = w.GetInstance<ADSController>()) ads->RequestPartFree(funcName, funcLevel);
     }
   } else if (auto* pop = w.GetInstance<PopUpAnimController>()) {
@@ -106,11 +163,15 @@ void CustomizeCar::ADSWatchedSuccessfully() {
 }
 
 void CustomizeCar::SetPartLevel(const std::string& partName, int partLevel) {
-  for (const PartRoute& r : kPartRoutes) {
-    if (r.name == partName) {
-      (this->*r.forward)(partLevel);
-      break;
-    }
+  PrefStore& store = GetWorld().Store();
+  // The level and the end of its paid request are saved together.
+  PrefStore::Group fitted(store);
+  if (const PartRoute* r = RouteOf(partName)) (this->*r->forward)(partLevel);
+  // The request is the car's that was current when it was paid; the part goes to the car current now.
+  const std::string paid = store.GetString(kPaidPartKey);
+  const std::string tail = PaidRecord("", partName, partLevel);
+  if (paid.size() >= tail.size() && paid.compare(paid.size() - tail.size(), tail.size(), tail) == 0) {
+    store.SetString(kPaidPartKey, "");
   }
   GetWorld().LogLine("Preço da peça: $" + Digits(partPrice));
   GetWorld().LogLine("FuncName: " + funcName + " - funcLevel = " + std::to_string(funcLevel));

@@ -17,6 +17,10 @@ class CustomizeCar : public Component {
   int funcLevel = 0;
   float partPrice = 0;
 
+  // The paid request that the advert component has not handed back yet: "car|part|level", "" when none.
+  static constexpr const char* kPaidPartKey = "_PAIDPART";
+
+  void Awake() override;
   void Start() override;
 
   void ReceivedPartRequested(std::string functionName);
@@ -37,6 +41,9 @@ class CustomizeCar : public Component {
 
   // Whether a tuning part name is one the level buttons pass and a car's tuning component knows.
   static bool IsKnownPart(std::string_view partName);
+
+ private:
+  void FitPaidPart();
 };
 
 }  // namespace g22

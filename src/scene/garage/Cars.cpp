@@ -67,7 +67,9 @@ const char* const kHolderNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}
 // 3 carry a brake caliper that belongs to the corner, not the rim, so switching rims leaves it alone.
 std::array<ObjectRef, 4> BuildWheels(World& w, GameObject& car, Vec3 bodySize) {
   GameObject& group = w.CreateObject("Wheels", &car);
-  const float x = bodySize.x * 0.5f - 0.12f;
+  // The tyres' outer faces stand just out of the body's sides, so the rims show in their arches however
+  // low the body sits.
+  const float x = bodySize.x * 0.5f - 0.08f;
   const float z = bodySize.z * 0.5f - 0.75f;
   const Vec3 spots[4] = {{-x, 0.33f, z}, {x, 0.33f, z}, {-x, 0.33f, -z}, {x, 0.33f, -z}};
   std::array<ObjectRef, 4> holders;

@@ -10,6 +10,7 @@
 #include "game/shop/CustomizeCar.h"
 #include "game/shop/LockButtons.h"
 #include "game/shop/PopUpAnimController.h"
+#include "game/shop/SaveNotice.h"
 #include "game/shop/SimpleToast.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
@@ -35,12 +36,15 @@ using namespace kit;
 const Color kPanel{0.08f, 0.09f, 0.13f, 0.94f};
 const Color kCard{0.16f, 0.2f, 0.3f, 1.0f};
 const Color kYellow{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f};
+// Where the money is shown on the garage's panels, below the banner strip (anchors, min and max).
+const Vec3 kWalletTop[2] = {{0.38f, 0.83f, 0}, {0.62f, 0.915f, 0}};
 
 // The dealership: the car carousel, the buy / equip / equipped buttons with the price, and the wallet.
 void BuildDealership(World& w, BuyPartScript& wallet) {
   GameObject& panel = Need(w, "showCarsPanel");
 
-  GameObject& walletBox = Rect(w, &panel, "bankRemainingCash", {0.4f, 0.9f, 0}, {0.6f, 0.98f, 0});
+  // The banner strip takes the top 7 % of the screen once it loads: the money sits just below it.
+  GameObject& walletBox = Rect(w, &panel, "bankRemainingCash", kWalletTop[0], kWalletTop[1]);
   wallet.bankRemainingCash = &AddText(walletBox, "", 44, kYellow, TextAlign::Center);
 
   GameObject& carousel = Box(w, &panel, "carSelection", {0, -250, 0}, {760, 180, 0});
@@ -132,6 +136,14 @@ void BuildPopUps(World& w, GameObject& canvas, PopUpAnimController*& popOut, Cus
   view.titleCard = card.Ref();
   PopIn(card, {0, 260, 0}, 1, 0.3);  // drops in from above
 
+  // Behind the cards that ask for an answer: a dim over the whole screen that takes every press, so nothing
+  // behind a question (the carousel's arrows, the menus) can be pressed until it is answered.
+  GameObject& shade = Fill(w, &overlay, "questionShade");
+  AddImage(shade, Color{0, 0, 0, 0.45f}, "");
+  shade.SetActive(false);
+  view.questionShade = shade.Ref();
+  PopIn(shade, {0, 0, 0}, 1, 0.2);  // the dim behind a question: fades in and out
+
   GameObject& confirm = Box(w, &overlay, "confirmPanel", {0, 0, 0}, {1000, 420, 0});
   AddImage(confirm, kPanel, "panel");
   GameObject& question = Box(w, &confirm, "priceInfoPopUp", {0, 80, 0}, {920, 200, 0});
@@ -214,9 +226,16 @@ void BuildShopArea(World& w) {
     ads.rewardedID = settings->GetString("ads_rewardedId");
   }
   w.CreateObject("SimpleToast").AddComponent<SimpleToast>();
+  w.CreateObject("SaveNotice").AddComponent<SaveNotice>();
 
   BuildDealership(w, wallet);
   BuildCustomizationCarousel(w);
+
+  // The money on the garage's main panel too, where a player decides what to do next.
+  GameObject& mainWallet = Rect(w, &Need(w, "showMainMenu"), "walletMainPanel", kWalletTop[0], kWalletTop[1]);
+  AddImage(mainWallet, kPanel, "panel");
+  auto& mainWalletLabel = mainWallet.AddComponent<WalletLabel>();
+  mainWalletLabel.label = &AddText(Fill(w, &mainWallet, "Text"), "", 44, kYellow, TextAlign::Center);
 
   GameObject& menu = Need(w, "menuGarage");
   AddButton(w, &menu, "RequestMoney", "+$5000 VÍDEO", {760, 470, 0}, {340, 100, 0}, &ads, "RequestMoney");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/World.h"
+#include "game/shop/BuyPartScript.h"
 #include "services/ads/SimulatedAdNetwork.h"
 #include "services/toast/OverlayToast.h"
 
@@ -34,6 +35,8 @@ void PopUpOverlayAnimation::Apply() {
   Show(confirmPanel, a->GetInteger("ConfirmPanel") == 1);
   Show(buyOrWatchCard, a->state == "BuyOrWatch");
   Show(adsAlert, a->state == "ADSAlert");
+  const bool asking = a->GetInteger("ConfirmPanel") == 1 || a->state == "BuyOrWatch" || a->state == "ADSAlert";
+  Show(questionShade, asking);
 }
 
 G22_REFLECT(PopUpOverlayAnimation) {
@@ -41,6 +44,7 @@ G22_REFLECT(PopUpOverlayAnimation) {
   t.Field("confirmPanel", &PopUpOverlayAnimation::confirmPanel);
   t.Field("buyOrWatchCard", &PopUpOverlayAnimation::buyOrWatchCard);
   t.Field("adsAlert", &PopUpOverlayAnimation::adsAlert);
+  t.Field("questionShade", &PopUpOverlayAnimation::questionShade);
 }
 
 void AdvertOverlayView::Apply() {
@@ -77,5 +81,15 @@ G22_REFLECT(AdvertOverlayView) {
     return g && g->ActiveSelf();
   });
 }
+
+void WalletLabel::Apply() {
+  Text* t = label.Get();
+  const auto* wallet = GetWorld().GetInstance<BuyPartScript>();
+  if (t == nullptr || wallet == nullptr) return;
+  std::string shown = "$" + std::to_string(wallet->GetRemainingCash());
+  if (t->text != shown) t->text = std::move(shown);
+}
+
+G22_REFLECT(WalletLabel) { t.Field("label", &WalletLabel::label); }
 
 }  // namespace g22

@@ -17,6 +17,7 @@ class PopUpOverlayAnimation : public Component {
   ObjectRef confirmPanel;    // in while "ConfirmPanel" is 1
   ObjectRef buyOrWatchCard;  // in while the state is "BuyOrWatch"
   ObjectRef adsAlert;        // in while the state is "ADSAlert"
+  ObjectRef questionShade;   // shown while any of the three cards above that ask for an answer is in
 
   void Awake() override;
   void Start() override { Apply(); }
@@ -39,6 +40,17 @@ class AdvertOverlayView : public Component {
   void Apply();
   // The player's close button on the advert.
   void CloseAdvert();
+};
+
+// The player's money as the wallet holds it, "$" and plain digits, on a panel other than the dealership's.
+class WalletLabel : public Component {
+  G22_COMPONENT(WalletLabel)
+
+  Ref<Text> label;
+
+  void Start() override { Apply(); }
+  void Update() override { Apply(); }
+  void Apply();
 };
 
 }  // namespace g22

@@ -90,6 +90,7 @@ void NetView::Update() {
   Vec3 position;
   Quat rotation;
   if (SampleAt(render, position, rotation)) {
+    lastRender_ = render;
     Object().SetWorldPosition(position);
     Object().SetWorldRotation(rotation);
   }

@@ -43,6 +43,8 @@ class NetView : public Component {
   // The last stream error seen on this device ("value 4: expected int32, got float"), or empty.
   const std::string& LastStreamError() const { return lastError_; }
   uint64_t StatesReceived() const { return received_; }
+  // The room's clock at which the object was last drawn here (the other devices' side).
+  int32_t LastRenderTime() const { return lastRender_; }
 
   // --- The service's side ---
   void Assign(int32_t viewId, int32_t owner, bool mine, std::string resourceName);
@@ -69,6 +71,7 @@ class NetView : public Component {
   double previousAt_ = 0;
   std::string lastError_;
   uint64_t received_ = 0;
+  int32_t lastRender_ = 0;
 };
 
 }  // namespace g22

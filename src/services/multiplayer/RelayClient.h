@@ -57,6 +57,10 @@ class RelayMultiplayerService : public MultiplayerService,
   void SendViewState(NetView& view, const ViewState& state) override;
   void ViewRemoved(NetView& view) override;
 
+  // Decodes and applies one packet as though the relay had sent it, on the calling (main) thread: the way in
+  // for the decoder's fuzz target. False when it did not decode.
+  bool ApplyPacket(const uint8_t* data, size_t size);
+
   // Messages the relay sent that did not decode (counted, never acted on).
   uint64_t MalformedReceived() const { return malformed_.load(); }
 

@@ -1,0 +1,505 @@
+// The relay under load, against raw ENet echoing the same traffic in the same run:
+//   1. 2,000 clients in 1,000 rooms of two, each sending a 64-byte state at 20 Hz: the relay's CPU, the
+//      latency it adds at p99 over the echo's, and the share of states lost;
+//   2. a join storm: clients connecting and joining at random all at once, the rooms they end in and the p99
+//      time from hello to joined;
+//   3. memory after many room cycles (create, join, both leave).
+// Usage: bench_relay [--clients N] [--seconds S] [--storm N] [--cycles N]
+#include <enet/enet.h>
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Relay.h"
+#include "RelayToken.h"
+#include "protocol/RelayProtocol.h"
+
+using namespace g22;
+using namespace g22::protocol;
+
+namespace {
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+long RssKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+void PinToCore(std::thread& t, int core) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(core % std::max(1u, std::thread::hardware_concurrency()), &set);
+  pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
+}
+
+double Percentile(std::vector<int64_t> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return static_cast<double>(v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))]);
+}
+
+// A server thread that measures its own CPU time while it runs.
+struct ServerThread {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> measuring{false};
+  double cpuAtStart = 0, cpuAtEnd = 0;
+  std::thread thread;
+};
+
+// The baseline: raw ENet that passes each packet on to the sender's partner (peers paired in connect order).
+class EchoServer {
+ public:
+  EchoServer() {
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = 0;
+    host_ = enet_host_create(&a, 4095, kChannelCount, 0, 0);
+    port = host_->address.port;
+  }
+  ~EchoServer() { enet_host_destroy(host_); }
+  void Run(ServerThread& st) {
+    bool was = false;
+    while (!st.stop) {
+      if (st.measuring != was) {
+        was = st.measuring;
+        (was ? st.cpuAtStart : st.cpuAtEnd) = ThreadCpuSeconds();
+      }
+      ENetEvent e;
+      int r = enet_host_service(host_, &e, 1);
+      while (r > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          if (waiting_) {
+            partner_[waiting_] = e.peer;
+            partner_[e.peer] = waiting_;
+            waiting_ = nullptr;
+          } else {
+            waiting_ = e.peer;
+          }
+        } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+          auto it = partner_.find(e.peer);
+          if (it != partner_.end() && e.channelID == kChannelState) {
+            enet_peer_send(it->second, kChannelState, enet_packet_create(e.packet->data, e.packet->dataLength, 0));
+          }
+          enet_packet_destroy(e.packet);
+        }
+        r = enet_host_check_events(host_, &e);
+      }
+    }
+  }
+  uint16_t port = 0;
+
+ private:
+  ENetHost* host_ = nullptr;
+  ENetPeer* waiting_ = nullptr;
+  std::map<ENetPeer*, ENetPeer*> partner_;
+};
+
+struct Client {
+  ENetPeer* peer = nullptr;
+  int index = 0;
+  bool connected = false, welcomed = false, joined = false;
+  int32_t actor = 0;
+  int64_t helloAt = 0, joinedAt = 0;
+  uint64_t received = 0;
+  std::string room;
+};
+
+// Clients spread over several ENet hosts (a host serves at most 4095 peers).
+class Generator {
+ public:
+  Generator(uint16_t port, int count, bool relay, std::string key) : relay_(relay), key_(std::move(key)) {
+    ENetAddress a{};
+    enet_address_set_host_ip(&a, "127.0.0.1");
+    a.port = port;
+    clients_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      if (i % 1000 == 0) hosts_.push_back(enet_host_create(nullptr, 1000, kChannelCount, 0, 0));
+      clients_[static_cast<size_t>(i)].index = i;
+      clients_[static_cast<size_t>(i)].peer = enet_host_connect(hosts_.back(), &a, kChannelCount, 0);
+      clients_[static_cast<size_t>(i)].peer->data = &clients_[static_cast<size_t>(i)];
+    }
+  }
+  ~Generator() {
+    for (ENetHost* h : hosts_) enet_host_destroy(h);
+  }
+
+  void Send(Client& c, const Message& m, uint8_t channel) {
+    auto b = Encode(m);
+    enet_peer_send(c.peer, channel,
+                   enet_packet_create(b.data(), b.size(), channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+  }
+
+  // Services every host once; `onMessage` sees each decoded message.
+  template <class F>
+  void Service(F&& onMessage) {
+    for (ENetHost* h : hosts_) {
+      ENetEvent e;
+      int r = enet_host_service(h, &e, 0);
+      while (r > 0) {
+        auto* c = static_cast<Client*>(e.peer->data);
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          c->connected = true;
+          if (relay_) {
+            c->helloAt = NowUs();
+            Send(*c,
+                 Message{Msg::kHello, Hello{kProtocolVersion, "garagem22", "1.0",
+                                             server::SignRelayToken({"p" + std::to_string(c->index), "garagem22",
+                                                                     std::time(nullptr) + 3600},
+                                                                    key_),
+                                             "p"}},
+                 kChannelReliable);
+          }
+        } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+          if (relay_) {
+            if (auto m = Decode(e.packet->data, e.packet->dataLength)) onMessage(*c, *m);
+          } else {
+            onMessage(*c, Message{Msg::kViewStateFwd, RawState(e.packet->data, e.packet->dataLength)});
+          }
+          enet_packet_destroy(e.packet);
+        }
+        r = enet_host_check_events(h, &e);
+      }
+    }
+  }
+  void Flush() {
+    for (ENetHost* h : hosts_) enet_host_flush(h);
+  }
+
+  static protocol::ViewState RawState(const uint8_t* d, size_t n) {
+    protocol::ViewState s;
+    if (n >= 8) {
+      int64_t t;
+      std::memcpy(&t, d, 8);
+      s.values.emplace_back(std::in_place_type<int32_t>, static_cast<int32_t>(t));
+      s.serverTime = static_cast<int32_t>(t >> 32);
+    }
+    return s;
+  }
+
+  std::vector<Client> clients_;
+  std::vector<ENetHost*> hosts_;
+  bool relay_;
+  std::string key_;
+};
+
+// A 64-byte state: through the relay a view state with a send time, for the echo the same size of bytes.
+std::vector<uint8_t> EchoPayload(int64_t sentUs) {
+  std::vector<uint8_t> b(64, 0);
+  std::memcpy(b.data(), &sentUs, 8);
+  return b;
+}
+protocol::ViewState RelayState(int32_t viewId, int64_t sentUs) {
+  protocol::ViewState s;
+  s.viewId = viewId;
+  s.serverTime = static_cast<int32_t>(sentUs >> 32);
+  s.values.emplace_back(std::in_place_type<int32_t>, static_cast<int32_t>(sentUs));
+  // 64 bytes on the wire: type 1, view 4, time 4, flag 1, transform 40, count 1, send time 5, four flags 8.
+  s.values.emplace_back(std::in_place_type<bool>, false);
+  s.values.emplace_back(std::in_place_type<bool>, false);
+  s.values.emplace_back(std::in_place_type<bool>, false);
+  s.values.emplace_back(std::in_place_type<bool>, false);
+  return s;
+}
+
+struct LoadResult {
+  double cpuShare = 0;
+  double p50 = 0, p99 = 0;
+  uint64_t sent = 0, received = 0;
+  int ready = 0;
+  size_t wireBytes = 0;
+};
+
+LoadResult RunLoad(uint16_t port, ServerThread& st, int clients, double seconds, bool relay, const std::string& key) {
+  Generator g(port, clients, relay, key);
+  std::vector<int64_t> latencies;
+  std::vector<int32_t> viewOf(static_cast<size_t>(clients), 0);
+  int ready = 0;
+  auto onMessage = [&](Client& c, const Message& m) {
+    switch (m.type) {
+      case Msg::kWelcome:
+        c.welcomed = true;
+        // Even clients create, odd ones join by name once both are in: 1,000 rooms of two, without a race.
+        if (c.index % 2 == 0) {
+          g.Send(c, Message{Msg::kCreateRoom, CreateRoom{"R" + std::to_string(c.index), "", false, true, 2}},
+                 kChannelReliable);
+        } else if (g.clients_[static_cast<size_t>(c.index - 1)].joined) {
+          g.Send(c, Message{Msg::kJoinRoom, Text{0, "R" + std::to_string(c.index - 1)}}, kChannelReliable);
+        }
+        break;
+      case Msg::kJoinedRoom: {
+        c.joined = true;
+        c.actor = std::get<JoinedRoom>(m.body).localActor;
+        viewOf[static_cast<size_t>(c.index)] = c.actor * kViewsPerActor + 1;
+        ObjectInfo o;
+        o.viewId = viewOf[static_cast<size_t>(c.index)];
+        o.resource = "gol";
+        g.Send(c, Message{Msg::kInstantiate, o}, kChannelReliable);
+        if (c.index % 2 == 0 && g.clients_[static_cast<size_t>(c.index + 1)].welcomed) {
+          Client& partner = g.clients_[static_cast<size_t>(c.index + 1)];
+          g.Send(partner, Message{Msg::kJoinRoom, Text{0, "R" + std::to_string(c.index)}}, kChannelReliable);
+        }
+        ++ready;
+        break;
+      }
+      case Msg::kViewStateFwd: {
+        const auto& s = std::get<protocol::ViewState>(m.body);
+        if (s.values.empty()) break;
+        int64_t sent = (static_cast<int64_t>(s.serverTime) << 32) |
+                       static_cast<uint32_t>(std::get<int32_t>(s.values[0]));
+        latencies.push_back(NowUs() - sent);
+        ++c.received;
+        break;
+      }
+      default: break;
+    }
+  };
+  // Set up: everybody connected (and, through the relay, in its room with its object).
+  int64_t deadline = NowUs() + 60'000'000;
+  while (NowUs() < deadline) {
+    g.Service(onMessage);
+    g.Flush();
+    int connected = 0;
+    for (auto& c : g.clients_) connected += c.connected ? 1 : 0;
+    if (relay ? ready == clients : connected == clients) break;
+  }
+  for (int i = 0; i < 200; ++i) {  // let the instantiations land
+    g.Service(onMessage);
+    g.Flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  latencies.clear();
+  for (auto& c : g.clients_) c.received = 0;
+
+  LoadResult result;
+  result.ready = relay ? ready : clients;
+  st.measuring = true;
+  int64_t start = NowUs();
+  int64_t end = start + static_cast<int64_t>(seconds * 1e6);
+  // Client i sends at start + i * 50ms / clients + k * 50ms: an even spread over each 20 Hz period.
+  int64_t period = 50'000;
+  int64_t tick = 0;
+  while (NowUs() < end) {
+    int64_t now = NowUs();
+    int64_t due = (now - start) * clients / period;
+    for (; tick < due; ++tick) {
+      Client& c = g.clients_[static_cast<size_t>(tick % clients)];
+      int64_t t = NowUs();
+      if (relay) {
+        auto bytes = Encode(Message{Msg::kViewState, RelayState(viewOf[static_cast<size_t>(c.index)], t)});
+        result.wireBytes = bytes.size();
+        enet_peer_send(c.peer, kChannelState, enet_packet_create(bytes.data(), bytes.size(), 0));
+      } else {
+        auto bytes = EchoPayload(t);
+        result.wireBytes = bytes.size();
+        enet_peer_send(c.peer, kChannelState, enet_packet_create(bytes.data(), bytes.size(), 0));
+      }
+      ++result.sent;
+    }
+    g.Flush();
+    g.Service(onMessage);
+  }
+  st.measuring = false;
+  double wall = static_cast<double>(NowUs() - start) / 1e6;
+  int64_t drainUntil = NowUs() + 300'000;
+  while (NowUs() < drainUntil) g.Service(onMessage);
+  result.cpuShare = (st.cpuAtEnd - st.cpuAtStart) / std::max(1e-9, wall);
+  for (auto& c : g.clients_) result.received += c.received;
+  result.p50 = Percentile(latencies, 0.50);
+  result.p99 = Percentile(latencies, 0.99);
+  return result;
+}
+
+relay::RelayConfig BenchConfig(const std::string& key) {
+  relay::RelayConfig config;
+  config.tokenKey = key;
+  config.connectsPerSecondPerAddress = 1'000'000;  // every client comes from 127.0.0.1 here
+  config.maxPeers = 4095;
+  return config;
+}
+
+void StormAndCycles(int storm, int cycles, const std::string& key) {
+  relay::Relay relay(BenchConfig(key));
+  relay.Start();
+  ServerThread st;
+  st.thread = std::thread([&] { relay.Run(st.stop); });
+  PinToCore(st.thread, 0);
+
+  // The join storm: everybody connects at once and joins at random; a failed join creates a room.
+  {
+    Generator g(relay.Port(), storm, true, key);
+    std::vector<int64_t> joinTimes;
+    int joined = 0;
+    std::map<std::string, int> roomSizes;
+    auto onMessage = [&](Client& c, const Message& m) {
+      if (m.type == Msg::kWelcome) {
+        g.Send(c, Message{Msg::kJoinRandom, Empty{}}, kChannelReliable);
+      } else if (m.type == Msg::kJoinRandomFailed) {
+        g.Send(c, Message{Msg::kCreateRoom, CreateRoom{"S" + std::to_string(c.index), "", true, true, 2}},
+               kChannelReliable);
+      } else if (m.type == Msg::kJoinedRoom) {
+        c.joinedAt = NowUs();
+        joinTimes.push_back(c.joinedAt - c.helloAt);
+        ++roomSizes[std::get<JoinedRoom>(m.body).name];
+        ++joined;
+      }
+    };
+    int64_t deadline = NowUs() + 60'000'000;
+    while (joined < storm && NowUs() < deadline) {
+      g.Service(onMessage);
+      g.Flush();
+    }
+    std::map<int, int> bySize;
+    for (auto& [name, n] : roomSizes) ++bySize[n];
+    std::printf("join storm: %d clients, %d joined; rooms of two %d, rooms of one %d; hello-to-joined p50 %.2f ms, "
+                "p99 %.2f ms (goal: rooms of exactly two, at most one waiting; p99 <= 5 ms)\n",
+                storm, joined, bySize[2], bySize[1], Percentile(joinTimes, 0.5) / 1000,
+                Percentile(joinTimes, 0.99) / 1000);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  // Room cycles: pairs create a room, join it, and both leave, again and again.
+  {
+    const int pairs = 100;
+    Generator g(relay.Port(), pairs * 2, true, key);
+    int welcomed = 0;
+    long done = 0;
+    std::vector<int> round(static_cast<size_t>(pairs), 0);
+    long rssBefore = 0;
+    auto onMessage = [&](Client& c, const Message& m) {
+      size_t pair = static_cast<size_t>(c.index / 2);
+      std::string name = "C" + std::to_string(pair) + "-" + std::to_string(round[pair]);
+      if (m.type == Msg::kWelcome) {
+        ++welcomed;
+      } else if (m.type == Msg::kJoinedRoom && c.index % 2 == 0) {
+        g.Send(g.clients_[c.index + 1], Message{Msg::kJoinRoom, Text{0, name}}, kChannelReliable);
+      } else if (m.type == Msg::kJoinedRoom) {
+        g.Send(g.clients_[c.index - 1], Message{Msg::kLeaveRoom, Empty{}}, kChannelReliable);
+        g.Send(c, Message{Msg::kLeaveRoom, Empty{}}, kChannelReliable);
+      } else if (m.type == Msg::kLeftRoom && c.index % 2 == 1) {
+        ++done;
+        ++round[pair];
+        if (done == cycles / 10) rssBefore = RssKiB();  // after the allocator has warmed up
+        if (done + pairs <= cycles) {
+          g.Send(g.clients_[c.index - 1],
+                 Message{Msg::kCreateRoom,
+                         CreateRoom{"C" + std::to_string(pair) + "-" + std::to_string(round[pair]), "", false, true, 2}},
+                 kChannelReliable);
+        }
+      }
+    };
+    while (welcomed < pairs * 2) {
+      g.Service(onMessage);
+      g.Flush();
+    }
+    for (int p = 0; p < pairs; ++p) {
+      g.Send(g.clients_[static_cast<size_t>(p * 2)],
+             Message{Msg::kCreateRoom, CreateRoom{"C" + std::to_string(p) + "-0", "", false, true, 2}},
+             kChannelReliable);
+    }
+    int64_t t0 = NowUs();
+    int64_t deadline = t0 + 300'000'000;
+    while (done < cycles && NowUs() < deadline) {
+      g.Service(onMessage);
+      g.Flush();
+    }
+    long rssAfter = RssKiB();
+    std::printf("room cycles: %ld in %.1f s; resident memory %ld KiB after %d cycles, %ld KiB after %ld "
+                "(%+.2f %%; goal within 5 %%); rooms left %zu\n",
+                done, static_cast<double>(NowUs() - t0) / 1e6, rssBefore, cycles / 10, rssAfter, done,
+                rssBefore ? 100.0 * static_cast<double>(rssAfter - rssBefore) / static_cast<double>(rssBefore) : 0.0,
+                relay.RoomCount());
+  }
+  st.stop = true;
+  st.thread.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int clients = 2000, storm = 4000, cycles = 100000;
+  double seconds = 10;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--clients") clients = std::atoi(argv[i + 1]) / 2 * 2;
+    else if (a == "--seconds") seconds = std::atof(argv[i + 1]);
+    else if (a == "--storm") storm = std::atoi(argv[i + 1]);
+    else if (a == "--cycles") cycles = std::atoi(argv[i + 1]);
+  }
+  if (enet_initialize() != 0) return 1;
+  std::string key = server::NewRelayKey();
+
+  LoadResult echo, rel;
+  {
+    EchoServer server;
+    ServerThread st;
+    st.thread = std::thread([&] { server.Run(st); });
+    PinToCore(st.thread, 0);
+    echo = RunLoad(server.port, st, clients, seconds, false, key);
+    st.stop = true;
+    st.thread.join();
+  }
+  {
+    relay::Relay relay(BenchConfig(key));
+    std::string error;
+    if (!relay.Start(&error)) {
+      std::fprintf(stderr, "relay: %s\n", error.c_str());
+      return 1;
+    }
+    ServerThread st;
+    st.thread = std::thread([&] {
+      bool was = false;
+      while (!st.stop) {
+        if (st.measuring != was) {
+          was = st.measuring;
+          (was ? st.cpuAtStart : st.cpuAtEnd) = ThreadCpuSeconds();
+        }
+        relay.Poll(1);
+      }
+    });
+    PinToCore(st.thread, 0);
+    rel = RunLoad(relay.Port(), st, clients, seconds, true, key);
+    st.stop = true;
+    st.thread.join();
+  }
+  auto loss = [](const LoadResult& r) {
+    return r.sent ? 100.0 * (1.0 - static_cast<double>(r.received) / static_cast<double>(r.sent)) : 0.0;
+  };
+  std::printf("load: %d clients in %d rooms, %zu-byte states at 20 Hz for %.0f s, server on one core\n", clients,
+              clients / 2, rel.wireBytes, seconds);
+  std::printf("  raw ENet echo: CPU %.1f %%, p50 %.0f us, p99 %.0f us, loss %.4f %% (%llu of %llu)\n",
+              100 * echo.cpuShare, echo.p50, echo.p99, loss(echo), static_cast<unsigned long long>(echo.received),
+              static_cast<unsigned long long>(echo.sent));
+  std::printf("  relay:         CPU %.1f %%, p50 %.0f us, p99 %.0f us, loss %.4f %% (%llu of %llu), %d clients ready\n",
+              100 * rel.cpuShare, rel.p50, rel.p99, loss(rel), static_cast<unsigned long long>(rel.received),
+              static_cast<unsigned long long>(rel.sent), rel.ready);
+  std::printf("  ratios relay/echo: CPU %.2f, p99 %.2f; relay-added p99 %.2f ms (goals: CPU <= 70 %%, added p99 <= "
+              "2 ms, loss <= 0.01 %%)\n",
+              echo.cpuShare > 0 ? rel.cpuShare / echo.cpuShare : 0.0, echo.p99 > 0 ? rel.p99 / echo.p99 : 0.0,
+              (rel.p99 - echo.p99) / 1000);
+  StormAndCycles(storm, cycles, key);
+  return 0;
+}
