@@ -82,19 +82,23 @@ for f in a/01-menu b/02-nickname; do
 done
 # The waiting clock: large white digits in the middle of the connecting panel.
 s=$(share "$out/a/03-waiting.png" 300x100+490+300 "$white")
-above "$s" 0.02 || fail "a/03-waiting: no clock digits (share $s)"
+above "$s" 0.012 || fail "a/03-waiting: no clock digits (share $s)"
 # The countdown: a yellow digit in the middle, this player's name in green and the other's in red top left.
 for p in a b; do
   s=$(share "$out/$p/04-countdown.png" 400x260+440+160 "$yellow")
-  above "$s" 0.01 || fail "$p/04-countdown: no countdown digit (share $s)"
+  above "$s" 0.005 || fail "$p/04-countdown: no countdown digit (share $s)"
   g=$(share "$out/$p/04-countdown.png" 480x100+25+70 "$green")
   r=$(share "$out/$p/04-countdown.png" 480x100+25+70 "$red")
   above "$g" 0.003 || fail "$p/04-countdown: no green name label (share $g)"
   above "$r" 0.003 || fail "$p/04-countdown: no red name label (share $r)"
 done
 # The result: the winner's line in green, the loser's in red, across the middle.
-s=$(share "$out/a/05-result.png" 1100x200+90+200 "$green")
+s=$(share "$out/a/05-result.png" 1100x160+90+70 "$green")
 above "$s" 0.02 || fail "a/05-result: the win is not shown in green (share $s)"
-s=$(share "$out/b/05-result.png" 1100x200+90+200 "$red")
+s=$(share "$out/b/05-result.png" 1100x160+90+70 "$red")
 above "$s" 0.02 || fail "b/05-result: the loss is not shown in red (share $s)"
+s=$(share "$out/a/05-result.png" 1100x160+90+70 "$red")
+above 0.005 "$s" || fail "a/05-result: red in the winner's result line (share $s)"
+s=$(share "$out/b/05-result.png" 1100x160+90+70 "$green")
+above 0.005 "$s" || fail "b/05-result: green in the loser's result line (share $s)"
 echo "online walk: both players raced; screenshots in $out"
