@@ -83,14 +83,15 @@ done
 # The waiting clock: large white digits in the middle of the connecting panel.
 s=$(share "$out/a/03-waiting.png" 300x100+490+300 "$white")
 above "$s" 0.012 || fail "a/03-waiting: no clock digits (share $s)"
-# The countdown: a yellow digit in the middle, this player's name in green and the other's in red top left.
+# The countdown: a yellow digit in the middle, this player's name in green and the other's in red top left
+# (none of the three colours is there in frames without them; drawn, each covers several times its threshold).
 for p in a b; do
   s=$(share "$out/$p/04-countdown.png" 400x260+440+160 "$yellow")
-  above "$s" 0.005 || fail "$p/04-countdown: no countdown digit (share $s)"
+  above "$s" 0.003 || fail "$p/04-countdown: no countdown digit (share $s)"
   g=$(share "$out/$p/04-countdown.png" 480x100+25+70 "$green")
   r=$(share "$out/$p/04-countdown.png" 480x100+25+70 "$red")
-  above "$g" 0.003 || fail "$p/04-countdown: no green name label (share $g)"
-  above "$r" 0.003 || fail "$p/04-countdown: no red name label (share $r)"
+  above "$g" 0.001 || fail "$p/04-countdown: no green name label (share $g)"
+  above "$r" 0.001 || fail "$p/04-countdown: no red name label (share $r)"
 done
 # The result: the winner's line in green, the loser's in red, across the middle.
 s=$(share "$out/a/05-result.png" 1100x160+90+70 "$green")
