@@ -242,10 +242,12 @@ LoadResult RunLoad(uint16_t port, ServerThread& st, int clients, double seconds,
     switch (m.type) {
       case Msg::kWelcome:
         c.welcomed = true;
-        // Even clients create, odd ones join by name: 1,000 rooms of two, made without a race.
+        // Even clients create, odd ones join by name once both are in: 1,000 rooms of two, without a race.
         if (c.index % 2 == 0) {
           g.Send(c, Message{Msg::kCreateRoom, CreateRoom{"R" + std::to_string(c.index), "", false, true, 2}},
                  kChannelReliable);
+        } else if (g.clients_[static_cast<size_t>(c.index - 1)].joined) {
+          g.Send(c, Message{Msg::kJoinRoom, Text{0, "R" + std::to_string(c.index - 1)}}, kChannelReliable);
         }
         break;
       case Msg::kJoinedRoom: {
@@ -256,7 +258,7 @@ LoadResult RunLoad(uint16_t port, ServerThread& st, int clients, double seconds,
         o.viewId = viewOf[static_cast<size_t>(c.index)];
         o.resource = "gol";
         g.Send(c, Message{Msg::kInstantiate, o}, kChannelReliable);
-        if (c.index % 2 == 0) {
+        if (c.index % 2 == 0 && g.clients_[static_cast<size_t>(c.index + 1)].welcomed) {
           Client& partner = g.clients_[static_cast<size_t>(c.index + 1)];
           g.Send(partner, Message{Msg::kJoinRoom, Text{0, "R" + std::to_string(c.index)}}, kChannelReliable);
         }

@@ -8,6 +8,7 @@ packages=(
   xvfb xauth imagemagick
   clang libclang-rt-14-dev
   libenet-dev libcpp-httplib-dev nlohmann-json3-dev libpq-dev postgresql-15 wrk
+  dpkg-dev file desktop-file-utils aapt android-framework-res default-jdk-headless
 )
 missing=()
 for p in "${packages[@]}"; do

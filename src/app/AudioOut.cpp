@@ -39,6 +39,14 @@ bool AudioOut::Init(std::string* why) {
   return true;
 }
 
+void AudioOut::SetPaused(bool paused) {
+  if (device_ == 0) return;
+  SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (paused) SDL_ClearQueuedAudio(device_);
+}
+
+bool AudioOut::Paused() const { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PAUSED; }
+
 void AudioOut::Shutdown() {
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);  // waits for the audio thread to leave the callback

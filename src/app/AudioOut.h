@@ -31,6 +31,9 @@ class AudioOut {
   // The voices sounding in the world now, for the audio thread to mix from.
   void Publish(World& world);
   bool Active() const { return device_ != 0; }
+  // Silences the device and drops what it had queued (the game went to the background); false resumes.
+  void SetPaused(bool paused);
+  bool Paused() const;
 
  private:
   struct Voice {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/Gl.h"
 #include "engine/GameObject.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
@@ -73,6 +74,7 @@ WindowSettings DefineFrontEndSettings(Settings& s) {
   w.vsync = s.Define("r_vsync", true, "wait for the display's refresh before showing a frame");
   w.frameStats = s.Define("r_frameStats", Settings::Environment("G22_FRAME_STATS").has_value(),
                           "print frame times to stderr (on by default when G22_FRAME_STATS is set)");
+  w.gles = s.Define("r_gles", false, "draw through OpenGL ES 3.0, as phones do, instead of OpenGL 3.3");
   return w;
 }
 
@@ -104,14 +106,18 @@ bool FrontEnd::Init(std::string* error) {
   // Counted by SDL: cheap when main has opened the video already.
   if (!OpenVideo(error)) return false;
   sdlVideo_ = true;
+  const bool gles = window.gles.Get();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   width_ = window.width.Get();
   height_ = window.height.Get();
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+  // The game is laid out for landscape: a phone turns it either way up, never to portrait (the manifest
+  // says the same). High-density screens draw at their own pixels; the UI scales to them.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (window.fullscreen.Get()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Garagem 22", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
   if (window_ == nullptr) {
@@ -120,9 +126,10 @@ bool FrontEnd::Init(std::string* error) {
   }
   gl_ = SDL_GL_CreateContext(window_);
   if (gl_ == nullptr) {
-    *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    *error = std::string(gles ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") + SDL_GetError();
     return false;
   }
+  SetGlesContext(gles);
   glewExperimental = GL_TRUE;
   GLenum glewRc = glewInit();
   // Without GLX (an EGL-only driver) GLEW reports "no GLX display" but has loaded the GL functions.
@@ -131,6 +138,16 @@ bool FrontEnd::Init(std::string* error) {
     return false;
   }
   while (glGetError() != GL_NO_ERROR) {
+  }
+  auto glString = [](GLenum name) {
+    const GLubyte* s = glGetString(name);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+  };
+  // Which path draws matters when two machines show different pictures.
+  session_.GetLog().Write("renderer: " + glString(GL_VERSION) + " on " + glString(GL_RENDERER));
+  if (gles != (glString(GL_VERSION).rfind("OpenGL ES", 0) == 0)) {
+    *error = "asked for " + std::string(gles ? "OpenGL ES" : "desktop OpenGL") + ", got " + glString(GL_VERSION);
+    return false;
   }
   SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
   settingsVersion_ = session_.GetSettings().Version();
@@ -211,6 +228,32 @@ void FrontEnd::OnClose() {
   closeRequested_ = true;
 }
 
+void FrontEnd::EnterBackground() {
+  if (background_) return;
+  background_ = true;
+  audio_.SetPaused(true);
+  // What must be kept, and where the player comes back to, is the game's to say.
+  session_.CurrentWorld().GetInput().TriggerAction("Background");
+  // Fingers on the pads are gone when the game comes back.
+  if (TouchPads* pads = Pads()) pads->ReleaseAll();
+}
+
+void FrontEnd::Back() {
+  // Back steps out of the screen shown; at the garage's first screen there is nothing left to leave, and a
+  // phone puts the game away, as back does at any app's first screen (the desktop leaves that to the quit
+  // button).
+  if (session_.CurrentWorld().GetInput().TriggerAction("Back")) return;
+#ifdef __ANDROID__
+  SDL_MinimizeWindow(window_);
+#endif
+}
+
+void FrontEnd::LeaveBackground() {
+  if (!background_) return;
+  background_ = false;
+  audio_.SetPaused(false);
+}
+
 void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
   World& world = session_.CurrentWorld();
   Input& in = world.GetInput();
@@ -218,7 +261,18 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
     case SDL_QUIT:
       OnClose();
       return;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      EnterBackground();
+      return;
+    case SDL_APP_DIDENTERFOREGROUND:
+      LeaveBackground();
+      return;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) EnterBackground();
+      if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+        LeaveBackground();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         SDL_GL_GetDrawableSize(window_, &width_, &height_);
         padsWidth_ = padsHeight_ = -1;
@@ -283,7 +337,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (!driveInput || e.key.repeat) return;
       std::string name = KeyName(k);
       in.SetKey(name, down);
-      if (down && k == SDLK_ESCAPE) in.TriggerAction("Pause");
+      if (down && (k == SDLK_ESCAPE || k == SDLK_AC_BACK)) Back();
       return;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -516,10 +570,14 @@ void FrontEnd::Present() {
 bool FrontEnd::Screenshot(const std::string& path, std::string* error) {
   Render();
   glFinish();
-  std::vector<unsigned char> rgb(static_cast<size_t>(width_) * height_ * 3);
+  // RGBA: the one read-back format that ES promises.
+  std::vector<unsigned char> rgba(static_cast<size_t>(width_) * height_ * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::vector<unsigned char> rgb(static_cast<size_t>(width_) * height_ * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width_) * height_; i < n; ++i)
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = rgba[i * 4 + c];
   // GL rows start at the bottom; PNG rows at the top.
   stbi_flip_vertically_on_write(1);
   if (stbi_write_png(path.c_str(), width_, height_, 3, rgb.data(), width_ * 3) == 0) {
@@ -552,6 +610,8 @@ void FrontEnd::ScriptFrame() {
 bool FrontEnd::Frame(double dt) {
   PumpEvents(true);
   if (closeRequested_) return false;
+  // In the background nothing moves and nothing is drawn until the window comes back.
+  if (background_) return true;
   session_.CurrentWorld().Tick(dt);
   if (session_.CurrentWorld().QuitRequested()) return false;
   Render();
@@ -568,6 +628,11 @@ int FrontEnd::Run() {
     double dt = std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
     if (!Frame(dt)) break;
+    // Asleep in the background: woken by the next event, or a tenth of a second later.
+    if (background_) {
+      SDL_WaitEventTimeout(nullptr, 100);
+      continue;
+    }
     int fps = session_.CurrentWorld().TargetFrameRate();
     if (fps <= 0) fps = 60;
     if (!window.vsync.Get() || SDL_GL_GetSwapInterval() == 0) {

@@ -31,6 +31,7 @@ bool OpenVideo(std::string* error);
 struct WindowSettings {
   Setting<int> width, height;
   Setting<bool> fullscreen, vsync, frameStats;
+  Setting<bool> gles;  // OpenGL ES 3.0, the phone's renderer, instead of desktop GL 3.3
 };
 // Defines them (once; a second call gives the same handles).
 WindowSettings DefineFrontEndSettings(Settings& settings);
@@ -67,6 +68,9 @@ class FrontEnd {
   // Renders the current frame and writes it as a PNG; false with a message.
   bool Screenshot(const std::string& path, std::string* error);
   bool CloseRequested() const { return closeRequested_; }
+  // Minimised or hidden (on a phone: sent to the background): the world stands still and the sound is off.
+  bool InBackground() const { return background_; }
+  bool AudioPaused() const { return audio_.Paused(); }
   const FrameTimes& Times() const { return times_; }
   const WindowSettings window;
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
@@ -74,6 +78,10 @@ class FrontEnd {
  private:
   void HandleEvent(const SDL_Event& e, bool driveInput);
   void OnClose();
+  void EnterBackground();
+  // Escape, or the phone's back button: one step back from the screen the player is on.
+  void Back();
+  void LeaveBackground();
   void ApplyWindowSettings();
   void DrawConsole();
 
@@ -85,6 +93,7 @@ class FrontEnd {
   AudioOut audio_;
   int width_ = 1280, height_ = 720;
   bool closeRequested_ = false;
+  bool background_ = false;
   bool consoleOpen_ = false;
   std::string consoleLine_;
   std::string consoleReply_;

@@ -6,7 +6,18 @@ namespace g22::app {
 
 namespace {
 
-GLuint Compile(GLenum kind, const char* source, std::string* error) {
+bool gles = false;
+
+constexpr const char* kDesktopVersion = "#version 330 core";
+// highp in both stages: the scene's world positions and the UI's pixel coordinates need more than mediump's
+// 10 bits, and every ES 3.0 device has highp in fragment shaders.
+constexpr const char* kEsPrologue =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+    "precision highp sampler2D;";
+
+GLuint Compile(GLenum kind, const char* text, std::string* error) {
+  std::string full = ShaderForContext(text, gles);
+  const char* source = full.c_str();
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);
@@ -23,6 +34,29 @@ GLuint Compile(GLenum kind, const char* source, std::string* error) {
 }
 
 }  // namespace
+
+void SetGlesContext(bool on) { gles = on; }
+bool IsGlesContext() { return gles; }
+
+std::string ShaderForContext(const char* source, bool es) {
+  std::string s = source;
+  if (es && s.rfind(kDesktopVersion, 0) == 0) s.replace(0, std::string(kDesktopVersion).size(), kEsPrologue);
+  return s;
+}
+
+void GlDepthRange(float nearZ, float farZ) {
+  if (gles)
+    glDepthRangef(nearZ, farZ);
+  else
+    glDepthRange(nearZ, farZ);
+}
+
+void GlClearDepth(float depth) {
+  if (gles)
+    glClearDepthf(depth);
+  else
+    glClearDepth(depth);
+}
 
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string* error) {
   GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);

@@ -10,8 +10,19 @@
 
 namespace g22::app {
 
-// Compiles and links a vertex + fragment program; 0 with the log in `error` on failure.
+// Which GL the current context speaks: desktop 3.3 core, or OpenGL ES 3.0 (the phone's, `r_gles 1` here).
+// Set by the front end right after it makes the context.
+void SetGlesContext(bool gles);
+bool IsGlesContext();
+
+// Compiles and links a vertex + fragment program; 0 with the log in `error` on failure. The sources are
+// written for "#version 330 core"; on ES that line becomes ES 3.0's, with the precisions ES wants.
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string* error);
+std::string ShaderForContext(const char* source, bool gles);
+
+// The calls whose desktop form ES lacks.
+void GlDepthRange(float nearZ, float farZ);
+void GlClearDepth(float depth);
 
 struct Mat4 {
   std::array<float, 16> m{};  // column-major, as GL reads it

@@ -418,7 +418,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   GLbitfield clear = cam == nullptr || cam->clearBackground ? GL_COLOR_BUFFER_BIT : 0;
   if (width != depthWidth_ || height != depthHeight_) {
     clear |= GL_DEPTH_BUFFER_BIT;
-    glClearDepth(0.5);
+    GlClearDepth(0.5f);
     depthWidth_ = width;
     depthHeight_ = height;
   }
@@ -521,7 +521,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   std::sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   glEnable(GL_DEPTH_TEST);
-  glDepthRange(nearHalf_ ? 0.0 : 1.0, 0.5);
+  GlDepthRange(nearHalf_ ? 0.0f : 1.0f, 0.5f);
   glDepthFunc(nearHalf_ ? GL_LESS : GL_GREATER);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
@@ -589,7 +589,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glBindVertexArray(0);
   glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);
-  glDepthRange(0.0, 1.0);
+  GlDepthRange(0.0f, 1.0f);
   glDepthFunc(GL_LESS);
   glDisable(GL_DEPTH_TEST);
   return calls;

@@ -257,8 +257,11 @@ bool UiRenderer::Init(std::string* error) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasWidth, bake.rows, 0, GL_RED, GL_UNSIGNED_BYTE, bake.pixels.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   // Coverage reads as white with that much alpha, so text multiplies like any image.
-  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  // One channel at a time: ES has no GL_TEXTURE_SWIZZLE_RGBA.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -23,13 +23,17 @@
 #include "app/FrontEnd.h"
 #include "app/Gallery.h"
 #endif
+#ifdef __ANDROID__
+#include "app/android/AndroidToast.h"
+#include "engine/World.h"
+#endif
 
 namespace {
 
 void PrintUsage() {
   std::printf(
       "usage: garagem22 [--headless] [--script FILE] [--data-dir DIR] [--cache-dir DIR] [--set NAME=VALUE]...\n"
-      "                 [--gallery] [--help]\n"
+      "                 [--gallery] [--help] [--version]\n"
       "  --headless         run without a window (the automation console's mode)\n"
       "  --script FILE      run an automation script (in the window unless --headless); exit 0 when\n"
       "                     every line held, 1 at the first\n"
@@ -39,7 +43,8 @@ void PrintUsage() {
       "  --cache-dir DIR    where the rendered music is kept between runs; \"\" renders it at every start\n"
       "                     (default $XDG_CACHE_HOME/garagem22, else ~/.cache/garagem22)\n"
       "  --set NAME=VALUE   set a console variable (also: +set NAME VALUE)\n"
-      "  --gallery          show every car body and wheel model instead of the game (for checking them)\n");
+      "  --gallery          show every car body and wheel model instead of the game (for checking them)\n"
+      "  --version          print the version\n");
 }
 
 // A script is a file of commands: a directory, a device or a file with nothing to run is a mistake in the
@@ -124,6 +129,9 @@ int Run(int argc, char** argv) {
     } else if (a == "+set" && i + 2 < argc) {
       sets.emplace_back(argv[i + 1], argv[i + 2]);
       i += 2;
+    } else if (a == "--version") {
+      std::printf("garagem22 %s\n", G22_VERSION);
+      return 0;
     } else if (a == "+set") {
       std::fprintf(stderr, "+set needs NAME VALUE%s%s\n", i + 1 < argc ? ", got only " : "",
                    i + 1 < argc ? argv[i + 1] : "");
@@ -146,6 +154,11 @@ int Run(int argc, char** argv) {
       return 2;
     }
   }
+#ifdef __ANDROID__
+  // The app's private folders; the toast is Android's own, in place of the one drawn over the game.
+  if (dataDir.empty()) dataDir = g22::app::AndroidDataDir();
+  if (!cacheDir) cacheDir = g22::app::AndroidCacheDir();
+#endif
   if (dataDir.empty()) dataDir = g22::DefaultDataDir();
   g22::SetMusicCacheDir(cacheDir.value_or(g22::DefaultCacheDir()));
 
@@ -160,8 +173,20 @@ int Run(int argc, char** argv) {
 
   g22::SessionOptions opt;
   opt.dataDir = dataDir;
+  // The command line's settings are in place before the first world is made, so what a world reads when it
+  // starts (the backend and relay addresses) is theirs; they are set again below, where a bad one is reported.
+  opt.defineSettings = [&sets](g22::Settings& s) {
 #if G22_HAVE_GL
-  opt.defineSettings = g22::app::DefineFrontEndSettings;
+    g22::app::DefineFrontEndSettings(s);
+#endif
+    for (const auto& [k, v] : sets) s.Set(k, v, nullptr);
+  };
+#ifdef __ANDROID__
+  opt.onWorldCreated = [](g22::World& w) {
+    w.SetService<g22::PlatformToast>(std::make_shared<g22::app::AndroidToast>());
+  };
+#endif
+#if G22_HAVE_GL
   if (gallery) opt.sceneBuilder = g22::app::BuildGallery;
 #endif
   std::unique_ptr<g22::Session> built;

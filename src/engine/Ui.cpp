@@ -171,6 +171,7 @@ void InputField::SetText(std::string value) {
   }
   text = std::move(value);
   if (Text* t = textComponent.Get()) t->text = text;
+  if (Text* p = placeholder.Get()) p->Object().SetActive(text.empty());
 }
 
 }  // namespace g22

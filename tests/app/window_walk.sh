@@ -1,11 +1,12 @@
 #!/bin/sh
 # A new player's first session in the real window under Xvfb (first_session.g22): a screenshot at each step,
 # each checked to be a drawn frame of the window's size, and a few pixels checked for what the player must see.
-# usage: window_walk.sh GARAGEM22_BINARY [OUT_DIR]
+# usage: window_walk.sh GARAGEM22_BINARY [OUT_DIR [GAME_ARGUMENT...]]   (e.g. --set r_gles=1)
 set -eu
 bin=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 out=${2:-$(mktemp -d)}
+[ $# -ge 2 ] && shift 2 || shift $#
 mkdir -p "$out"
 out=$(realpath "$out")
 data=$(mktemp -d)
@@ -14,7 +15,7 @@ rm -f "$out"/*.png
 
 # The screenshots land in the working directory, where the script names them.
 (cd "$out" && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$bin" --script "$here/first_session.g22" --data-dir "$data" --set r_vsync=0) >"$out/walk.log" 2>&1 || {
+  "$bin" --script "$here/first_session.g22" --data-dir "$data" --set r_vsync=0 "$@") >"$out/walk.log" 2>&1 || {
   tail -n 20 "$out/walk.log"
   echo "the first session's script failed (log: $out/walk.log)"
   exit 1

@@ -255,6 +255,17 @@ TEST_F(RelayHostile, MalformedAndOversizedPacketsAreDroppedAndCounted) {
   ExpectRoomUnharmed(3);
 }
 
+TEST_F(RelayHostile, AFloodOfMessagesFromOnePeerIsCappedAtItsRate) {
+  auto peer = Intruder(Where::kOwnRoom);
+  // Far past the burst of twice the per-second rate, in one go.
+  for (int i = 0; i < 2000; ++i) {
+    peer->Send(Message{Msg::kSetProps, PropsChanged{0, {Property{"k", int32_t{i}}}}});
+  }
+  peer->WaitClosed(1000);
+  EXPECT_GT(relay.Get().Counters().rateLimited, 1000u);
+  ExpectRoomUnharmed(5);
+}
+
 TEST_F(RelayHostile, AFloodOfConnectsFromOneAddressIsCutOff) {
   std::vector<std::unique_ptr<RawPeer>> flood;
   for (int i = 0; i < 40; ++i) flood.push_back(std::make_unique<RawPeer>(relay.Get().Port()));

@@ -304,6 +304,23 @@ TEST_F(RelayRooms, ARemoteCarIsDrawnWithinThirtyCentimetresOfItsOwnersPathAtFive
   EXPECT_LT(worst, 0.3f);
 }
 
+TEST(RelayClient, ARelayThatIsNotThereIsReportedUnreachable) {
+  // A port that was free a moment ago: nothing answers there.
+  uint16_t port;
+  {
+    testing::RelayThread gone;
+    port = gone.Get().Port();
+  }
+  MultiplayerSettings s;
+  s.server = "127.0.0.1:" + std::to_string(port);
+  Phone p(s);
+  ASSERT_TRUE(p.mp->ConnectUsingSettings());
+  EXPECT_TRUE(p.mp->IsConnected()) << "connecting counts as connected until the answer";
+  ASSERT_TRUE(PumpUntil({&p}, [&] { return !p.callbacks.lines.empty(); }, 30));
+  EXPECT_EQ(p.callbacks.lines[0], "disconnected 4 relay unreachable");
+  EXPECT_FALSE(p.mp->IsConnected());
+}
+
 TEST_F(RelayRooms, AWrongApplicationVersionIsRefusedWithAReason) {
   MultiplayerSettings s;
   s.server = relay.Address();

@@ -82,7 +82,10 @@ class GameHarness {
     o.echoLog = std::getenv("G22_TEST_LOG") != nullptr;
     o.sceneBuilder = std::move(builder);
     // A test world reaches a backend only when the test gives it one (set backend_url).
-    o.defineSettings = [](Settings& s) { s.Set("backend_url", ""); };
+    o.defineSettings = [](Settings& s) {
+      s.Set("backend_url", "");
+      s.Set("mp_server", "");
+    };
     return o;
   }
   Session session_;

@@ -131,6 +131,8 @@ void CarController::LoadCarCustomizations() {
   suspensionLevel = store.GetInt("SUSPENSIONLEVEL" + k);
   wheelChoosed = store.GetInt("WHEELCHOOSED" + k);
 
+  // Applying the levels writes each of them back: one commit for the six, not six.
+  PrefStore::Group writeBack(store);
   SetMotorLevel(torqueLevel);
   SetTurboLevel(turboLevel);
   SetShiftLevel(shiftLevel);

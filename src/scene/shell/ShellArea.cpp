@@ -19,6 +19,7 @@
 #include "game/shell/lightBlink.h"
 #include "game/shell/lightBox.h"
 #include "game/shell/rpoper.h"
+#include "game/shop/BuyPartScript.h"
 #include "physics/Colliders.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
@@ -301,6 +302,39 @@ void BuildShellArea(World& w) {
   });
   w.GetInput().BindAction("Quit", [&w] {
     if (auto* g = w.GetInstance<GameController>()) g->ExitGame();
+  });
+  // Back (Escape, a phone's back button) steps out of the screen shown: on the street in and out of the pause
+  // menu, in the garage from the innermost panel to the one it was opened from. At the garage's main panel
+  // there is nothing to leave, and the platform does what its own back does.
+  w.GetInput().BindActionIfHandled("Back", [&w] {
+    auto* g = w.GetInstance<GameController>();
+    if (!g) return false;
+    if (!g->onGarage) {
+      g->PauseGame();
+      return true;
+    }
+    auto shown = [](const ObjectRef& panel) { return panel && panel->ActiveSelf(); };
+    for (const ObjectRef* tuning : {&g->buttonsMotor, &g->buttonsCambio, &g->buttonsSuspension, &g->buttonsTurbo,
+                                    &g->buttonsNOS, &g->buttonsWheels}) {
+      if (shown(*tuning)) {
+        g->BackToMecanincaMenu();
+        return true;
+      }
+    }
+    for (const ObjectRef* panel : {&g->showCarsPanel, &g->showMecaninaPanel, &g->showPinturaPanel}) {
+      if (shown(*panel)) {
+        g->ShowMainPanel();
+        return true;
+      }
+    }
+    return false;
+  });
+  // Sent to the background (a phone's home button, a minimised window) the game may be ended without a word:
+  // the wallet is saved now, as on quitting, and on the street the player comes back to the pause menu.
+  w.GetInput().BindAction("Background", [&w] {
+    if (auto* wallet = w.GetInstance<BuyPartScript>()) wallet->SaveMoney();
+    auto* g = w.GetInstance<GameController>();
+    if (g && !g->isPaused && !g->onGarage) g->PauseGame();
   });
   controllerObject.AddComponent<AudioSource>();
   auto& music = controllerObject.AddComponent<AudioController>();

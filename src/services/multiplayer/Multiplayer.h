@@ -91,7 +91,8 @@ class MultiplayerCallbacks {
   virtual void OnOperationRefused(int16_t /*returnCode*/, const std::string& /*message*/) {}
 };
 
-// Where the game connects and as what (settings mp_server, mp_appId, mp_appVersion, mp_token).
+// Where the game connects and as what (settings mp_server, mp_appId, mp_appVersion; the token comes from the
+// backend at login, through SetAuthToken).
 struct MultiplayerSettings {
   std::string server;  // host:port; empty: the game stays offline
   std::string appId;

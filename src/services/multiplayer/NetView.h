@@ -1,5 +1,10 @@
 // The multiplayer view of a networked object: its id and owner, the owner's typed stream at the view's rate,
 // and its object's pose and motion, drawn on the other devices interpolated a little in the past.
+//
+// A networked template carries one NetView on its root; the components whose values travel in the stream
+// implement NetStreamObserver and are added with AddObserved when the template is built. The owner's object
+// sends at `sendRate`; on the other devices the service sets the copy's pose every frame and hands the values
+// to the observers in the order added.
 #pragma once
 
 #include <cstdint>

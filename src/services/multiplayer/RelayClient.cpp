@@ -348,7 +348,11 @@ void RelayMultiplayerService::Apply(const Message& m) {
         target_.clear();
         ++targetSerial_;
       }
-      Lost(DisconnectCause::kRefused, c.message);
+      // The socket thread reports a dropped or never-made link the same way, with code 0 or kServerFull.
+      DisconnectCause cause = c.code == 0                     ? DisconnectCause::kTimeout
+                              : c.message == "relay unreachable" ? DisconnectCause::kServerUnreachable
+                                                                 : DisconnectCause::kRefused;
+      Lost(cause, c.message);
       break;
     }
     case Msg::kJoinedLobby:
@@ -529,7 +533,7 @@ void RelayMultiplayerService::ThreadMain() {
       ENetAddress address{};
       if (!target.empty() && ParseHostPort(target, address)) {
         peer = enet_host_connect(host, &address, kChannelCount, 0);
-        if (peer != nullptr) enet_peer_timeout(peer, 0, 3000, 8000);
+        if (peer != nullptr) enet_peer_timeout(peer, 0, 2000, 5000);
       }
     }
     if (linked && peer != nullptr) {

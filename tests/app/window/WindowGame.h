@@ -52,6 +52,7 @@ class WindowGame : public ::testing::Test {
   }
 
   World& W() { return session_->CurrentWorld(); }
+  FrontEnd& Front() { return *front_; }
 
   // The interactive loop's frames, 1/60 s each, for about `seconds`.
   void Run(double seconds) {

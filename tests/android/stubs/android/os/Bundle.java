@@ -1,0 +1,5 @@
+package android.os;
+
+/** Compile-check stand-in. */
+public final class Bundle {
+}
