@@ -25,14 +25,18 @@ fail() {
 }
 
 # The server on free loopback ports; its "listening" lines say which.
-"$server" --bind 127.0.0.1 --backend-port 0 --relay-port 0 --data-dir "$work/server" >"$out/server.log" 2>&1 &
+# (A log left by an earlier run must not be read for this one's, and a line is read only once it is whole.)
+rm -f "$out/server.log" "$out/server.log.new"
+"$server" --bind 127.0.0.1 --backend-port 0 --relay-port 0 --data-dir "$work/server" >"$out/server.log.new" 2>&1 &
 spid=$!
+lines() { [ -f "$out/server.log.new" ] && head -n "$(wc -l <"$out/server.log.new")" "$out/server.log.new"; }
 i=0
-while [ "$(grep -c 'listening on' "$out/server.log" 2>/dev/null || true)" -lt 2 ]; do
+while [ "$(lines | grep -c '^\(backend\|relay\) listening on ' || true)" -lt 2 ]; do
   i=$((i + 1))
-  [ $i -gt 300 ] && { cat "$out/server.log"; fail "the server did not come up"; }
+  [ $i -gt 600 ] && { cat "$out/server.log.new"; fail "the server did not come up"; }
   sleep 0.1
 done
+lines >"$out/server.log"
 backend=$(sed -n 's/^backend listening on \(.*\)$/\1/p' "$out/server.log" | head -n 1)
 relay=$(sed -n 's/^relay listening on \(.*\)$/\1/p' "$out/server.log" | head -n 1)
 [ -n "$backend" ] && [ -n "$relay" ] || fail "no ports in the server's output"
