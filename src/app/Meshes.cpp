@@ -711,10 +711,10 @@ std::vector<float> Numbers(const std::string& name) {
   return out;
 }
 
-// Kerb stones along x, red and white by the metre, standing on the road's edge.
+// Kerb stones along x, red and white every 2 m, standing on the road's edge.
 MeshData Kerb(float length) {
   Builder b;
-  int n = std::max(1, static_cast<int>(length));
+  int n = std::max(1, static_cast<int>(length / 2));
   float step = length / static_cast<float>(n);
   for (int i = 0; i < n; ++i) {
     float x0 = -length / 2 + step * static_cast<float>(i);
