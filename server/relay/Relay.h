@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,9 @@ class Relay {
   void Handle(Peer& p, const protocol::Message& m);
   void HandleHello(Peer& p, const protocol::Hello& h);
   void JoinRandom(Peer& p);
+  void Unmatch(Peer& p);
+  void Rebalance(const std::string& lobby);
+  void ExpirePromises();
   void CreateRoom(Peer& p, const protocol::CreateRoom& c);
   void JoinRoomByName(Peer& p, const std::string& name);
   void Enter(Peer& p, Room& room);
@@ -121,6 +125,14 @@ class Relay {
   // Per lobby, the rooms a random join may pick, oldest first.
   std::map<std::string, std::set<std::pair<uint64_t, Room*>>> joinable_;
   uint64_t roomSeq_ = 0;
+  // Random joins that found no room, per lobby. Each player told "no match" is expected to create a room
+  // soon (a promise); a random join that comes meanwhile waits for such a room instead of being told "no
+  // match" too, which would leave two players alone in two rooms.
+  struct Matching {
+    std::deque<Peer*> promised;  // oldest first
+    std::deque<Peer*> waiting;   // oldest first; never more than promised
+  };
+  std::map<std::string, Matching> matching_;
   struct Flood {
     uint32_t windowStart = 0;
     int count = 0;
