@@ -83,6 +83,10 @@ bool Relay::Start(std::string* error) {
   host_ = enet_host_create(&address, std::min<size_t>(config_.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID), kChannelCount, 0, 0);
   if (host_ == nullptr) return fail("cannot bind UDP " + config_.host + ":" + std::to_string(config_.port));
   // Tight limits: no peer makes the relay buffer more than a few packets' worth.
+  if (config_.socketBufferBytes > 0) {
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, config_.socketBufferBytes);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, config_.socketBufferBytes);
+  }
   host_->maximumPacketSize = kMaxPacketBytes;
   host_->maximumWaitingData = 64 * 1024;
   host_->duplicatePeers = static_cast<size_t>(std::max(1, config_.connectsPerSecondPerAddress)) * 8;
@@ -117,7 +121,8 @@ void Relay::Poll(uint32_t timeoutMs) {
     r = enet_host_check_events(host_, &event);
   }
   ExpirePromises();
-  enet_host_flush(host_);
+  // No flush here: what this pass queued goes out first thing in the next pass's service, and each flush
+  // walks every peer slot of the host, which at thousands of peers is most of the relay's work.
 }
 
 void Relay::OnConnect(ENetPeer* peer) {

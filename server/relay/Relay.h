@@ -53,6 +53,10 @@ struct RelayConfig {
   int connectsPerSecondPerAddress = 16;
   int messagesPerSecond = 200;  // per peer, with a burst of twice that
   int objectsPerPlayer = 16;
+  // The UDP socket's kernel buffers. A burst of thousands of connects or states at once overflows the
+  // default ones, and ENet only resends a lost reliable packet after a timeout of hundreds of milliseconds.
+  // The kernel caps them (net.core.rmem_max / wmem_max).
+  int socketBufferBytes = 4 * 1024 * 1024;
   // The address other relays send clients to ("host:port"); empty: host and the bound port.
   std::string publicAddress;
   std::shared_ptr<RoomDirectory> directory;
@@ -77,7 +81,7 @@ class Relay {
   std::string Address() const;
   // Services the host until `stop` turns true (checked at least every 5 ms).
   void Run(const std::atomic<bool>& stop);
-  // One pass: waits up to `timeoutMs` for traffic and handles what came.
+  // One pass: sends what the last pass queued, waits up to `timeoutMs` for traffic and handles what came.
   void Poll(uint32_t timeoutMs);
 
   // The relay's clock: monotonic milliseconds as a wrapping 32-bit value.
