@@ -105,6 +105,8 @@ class EchoServer {
       int r = enet_host_service(host_, &e, 1);
       while (r > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          // As the relay does: no thinning of unreliable packets on a slow round trip.
+          enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
           if (waiting_) {
             partner_[waiting_] = e.peer;
             partner_[e.peer] = waiting_;
