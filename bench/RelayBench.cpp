@@ -351,6 +351,9 @@ relay::RelayConfig BenchConfig(const std::string& key) {
   relay::RelayConfig config;
   config.tokenKey = key;
   config.connectsPerSecondPerAddress = 1'000'000;  // every client comes from 127.0.0.1 here
+  // A pair cycling rooms as fast as it can sends far more than a player's 200 a second; a dropped request
+  // would stall its cycles for good.
+  config.messagesPerSecond = 1'000'000;
   config.maxPeers = 4095;
   return config;
 }
