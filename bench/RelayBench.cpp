@@ -105,6 +105,8 @@ class EchoServer {
       int r = enet_host_service(host_, &e, 1);
       while (r > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          // As the relay does: no thinning of unreliable packets on a slow round trip.
+          enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
           if (waiting_) {
             partner_[waiting_] = e.peer;
             partner_[e.peer] = waiting_;
@@ -349,6 +351,9 @@ relay::RelayConfig BenchConfig(const std::string& key) {
   relay::RelayConfig config;
   config.tokenKey = key;
   config.connectsPerSecondPerAddress = 1'000'000;  // every client comes from 127.0.0.1 here
+  // A pair cycling rooms as fast as it can sends far more than a player's 200 a second; a dropped request
+  // would stall its cycles for good.
+  config.messagesPerSecond = 1'000'000;
   config.maxPeers = 4095;
   return config;
 }

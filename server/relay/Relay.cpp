@@ -144,6 +144,10 @@ void Relay::OnConnect(ENetPeer* peer) {
   p->tokens = static_cast<int64_t>(config_.messagesPerSecond) * 2000;
   p->lastRefill = now;
   enet_peer_timeout(peer, 0, 3000, 8000);
+  // ENet thins out unreliable packets whenever a round trip comes in slower than the last ones. A state is a
+  // few dozen bytes twenty times a second, far from filling any link, so a late round trip on a busy machine
+  // would only cost states: the throttle never slows down (the peer is told the same for its side).
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
   peers_[peer] = std::move(p);
 }
 
@@ -184,7 +188,7 @@ void Relay::OnReceive(ENetPeer* peer, uint8_t channel, const uint8_t* data, size
     ++counters_.malformed;
     return;
   }
-  Handle(p, *m);
+  Handle(p, *m, data, size);
 }
 
 void Relay::Send(Peer& p, const Message& m, uint8_t channel) {
@@ -214,7 +218,7 @@ void Relay::Deny(Peer& p, int16_t code, const std::string& message) {
   Send(p, Message{Msg::kOpRefused, Code{code, message}});
 }
 
-void Relay::Handle(Peer& p, const Message& m) {
+void Relay::Handle(Peer& p, const Message& m, const uint8_t* data, size_t size) {
   if (!p.ready) {
     if (m.type != Msg::kHello) {
       ++counters_.badToken;
@@ -260,7 +264,7 @@ void Relay::Handle(Peer& p, const Message& m) {
     case Msg::kSetProps: SetProps(p, std::get<PropsChanged>(m.body)); break;
     case Msg::kInstantiate: Instantiate(p, std::get<ObjectInfo>(m.body)); break;
     case Msg::kDestroy: DestroyObject(p, std::get<ViewId>(m.body).viewId); break;
-    case Msg::kViewState: ForwardState(p, std::get<protocol::ViewState>(m.body)); break;
+    case Msg::kViewState: ForwardState(p, std::get<protocol::ViewState>(m.body), data, size); break;
     case Msg::kHello: break;  // once is enough
     default: ++counters_.malformed; break;  // a relay-to-client message from a client
   }
@@ -518,7 +522,7 @@ void Relay::DestroyObject(Peer& p, int32_t viewId) {
   Broadcast(*p.room, Message{Msg::kDestroyed, ViewId{viewId}}, kChannelReliable, &p);
 }
 
-void Relay::ForwardState(Peer& p, const protocol::ViewState& s) {
+void Relay::ForwardState(Peer& p, const protocol::ViewState& s, const uint8_t* data, size_t size) {
   if (p.room == nullptr) {
     ++counters_.notAllowed;
     return;
@@ -529,7 +533,13 @@ void Relay::ForwardState(Peer& p, const protocol::ViewState& s) {
     return;
   }
   ++counters_.statesForwarded;
-  Broadcast(*p.room, Message{Msg::kViewStateFwd, s}, kChannelState, &p);
+  // A forwarded state is the state as it came, under the other type: no second encoding of its values.
+  ENetPacket* packet = enet_packet_create(data, size, 0);
+  packet->data[0] = static_cast<uint8_t>(Msg::kViewStateFwd);
+  for (Peer* member : p.room->members) {
+    if (member != &p) enet_peer_send(member->enet, kChannelState, packet);
+  }
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 RelayCounters Relay::Counters() const {

@@ -98,7 +98,7 @@ class Relay {
   void OnConnect(_ENetPeer* peer);
   void OnDisconnect(_ENetPeer* peer);
   void OnReceive(_ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size);
-  void Handle(Peer& p, const protocol::Message& m);
+  void Handle(Peer& p, const protocol::Message& m, const uint8_t* data, size_t size);
   void HandleHello(Peer& p, const protocol::Hello& h);
   void JoinRandom(Peer& p);
   void Unmatch(Peer& p);
@@ -111,7 +111,7 @@ class Relay {
   void SetProps(Peer& p, const protocol::PropsChanged& props);
   void Instantiate(Peer& p, const protocol::ObjectInfo& o);
   void DestroyObject(Peer& p, int32_t viewId);
-  void ForwardState(Peer& p, const protocol::ViewState& s);
+  void ForwardState(Peer& p, const protocol::ViewState& s, const uint8_t* data, size_t size);
   void Send(Peer& p, const protocol::Message& m, uint8_t channel = protocol::kChannelReliable);
   void Broadcast(Room& room, const protocol::Message& m, uint8_t channel, const Peer* except = nullptr);
   void Refuse(Peer& p, int16_t code, const std::string& reason);
