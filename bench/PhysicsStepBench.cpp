@@ -1,5 +1,10 @@
 // One fixed physics step of the city with two race cars, against a bare Bullet world holding the same static
 // boxes and the same two raycast cars, stepped the same way (two substeps of 0.01 s), in the same run.
+// Both have the same broadphase (a dynamic AABB tree), the same boxes, four wheel rays per car per substep and
+// the same two substeps. Ours is cheaper for one reason: its wheel rays walk the broadphase and cut the boxes
+// it offers exactly (a slab test), where the bare world's stock vehicle raycaster runs the general ray test,
+// a GJK-based convex cast per candidate shape. The bare world also drives with a constant wheel force rather
+// than our drivetrain, which costs it nothing measurable.
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 

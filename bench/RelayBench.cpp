@@ -1,10 +1,11 @@
 // The relay under load, against raw ENet echoing the same traffic in the same run:
 //   1. 2,000 clients in 1,000 rooms of two, each sending a 64-byte state at 20 Hz: the relay's CPU, the
 //      latency it adds at p99 over the echo's, and the share of states lost;
-//   2. a join storm: clients connecting and joining at random all at once, the rooms they end in and the p99
-//      time from hello to joined;
+//   2. a join storm: clients connecting and joining at random all at once (4,000 by default, what one relay
+//      process holds), the rooms they end in and the p99 time from hello to joined, beside the ENet
+//      handshake alone;
 //   3. memory after many room cycles (create, join, both leave).
-// Usage: bench_relay [--clients N] [--seconds S] [--storm N] [--cycles N]
+// Usage: bench_relay [--clients N] [--seconds S] [--storm N] [--cycles N] [--cores SERVER,GENERATOR]
 #include <enet/enet.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -49,11 +50,22 @@ long RssKiB() {
   return 0;
 }
 
-void PinToCore(std::thread& t, int core) {
+// The server runs on one core and the generator on another, so neither's work shows up in the other's figures.
+int serverCore = 0, generatorCore = 1;
+
+void PinToCore(pthread_t t, int core) {
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(core % std::max(1u, std::thread::hardware_concurrency()), &set);
-  pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
+  pthread_setaffinity_np(t, sizeof set, &set);
+}
+void PinToCore(std::thread& t, int core) { PinToCore(t.native_handle(), core); }
+
+// Kernel buffers big enough for a burst of every client at once (capped by net.core.rmem_max / wmem_max).
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+void EnlargeBuffers(ENetHost* h) {
+  enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
 }
 
 double Percentile(std::vector<int64_t> v, double p) {
@@ -78,6 +90,7 @@ class EchoServer {
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = 0;
     host_ = enet_host_create(&a, 4095, kChannelCount, 0, 0);
+    EnlargeBuffers(host_);
     port = host_->address.port;
   }
   ~EchoServer() { enet_host_destroy(host_); }
@@ -123,7 +136,7 @@ struct Client {
   int index = 0;
   bool connected = false, welcomed = false, joined = false;
   int32_t actor = 0;
-  int64_t helloAt = 0, joinedAt = 0;
+  int64_t connectAt = 0, connectedAt = 0, helloAt = 0, joinedAt = 0;
   uint64_t received = 0;
   std::string room;
 };
@@ -137,8 +150,12 @@ class Generator {
     a.port = port;
     clients_.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      if (i % 1000 == 0) hosts_.push_back(enet_host_create(nullptr, 1000, kChannelCount, 0, 0));
+      if (i % 1000 == 0) {
+        hosts_.push_back(enet_host_create(nullptr, 1000, kChannelCount, 0, 0));
+        EnlargeBuffers(hosts_.back());
+      }
       clients_[static_cast<size_t>(i)].index = i;
+      clients_[static_cast<size_t>(i)].connectAt = NowUs();
       clients_[static_cast<size_t>(i)].peer = enet_host_connect(hosts_.back(), &a, kChannelCount, 0);
       clients_[static_cast<size_t>(i)].peer->data = &clients_[static_cast<size_t>(i)];
     }
@@ -153,7 +170,7 @@ class Generator {
                    enet_packet_create(b.data(), b.size(), channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0));
   }
 
-  // Services every host once; `onMessage` sees each decoded message.
+  // Services every host once (sending what was queued first); `onMessage` sees each decoded message.
   template <class F>
   void Service(F&& onMessage) {
     for (ENetHost* h : hosts_) {
@@ -163,6 +180,7 @@ class Generator {
         auto* c = static_cast<Client*>(e.peer->data);
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
           c->connected = true;
+          c->connectedAt = NowUs();
           if (relay_) {
             c->helloAt = NowUs();
             Send(*c,
@@ -184,9 +202,6 @@ class Generator {
         r = enet_host_check_events(h, &e);
       }
     }
-  }
-  void Flush() {
-    for (ENetHost* h : hosts_) enet_host_flush(h);
   }
 
   static protocol::ViewState RawState(const uint8_t* d, size_t n) {
@@ -281,14 +296,12 @@ LoadResult RunLoad(uint16_t port, ServerThread& st, int clients, double seconds,
   int64_t deadline = NowUs() + 60'000'000;
   while (NowUs() < deadline) {
     g.Service(onMessage);
-    g.Flush();
     int connected = 0;
     for (auto& c : g.clients_) connected += c.connected ? 1 : 0;
     if (relay ? ready == clients : connected == clients) break;
   }
   for (int i = 0; i < 200; ++i) {  // let the instantiations land
     g.Service(onMessage);
-    g.Flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   latencies.clear();
@@ -319,7 +332,6 @@ LoadResult RunLoad(uint16_t port, ServerThread& st, int clients, double seconds,
       }
       ++result.sent;
     }
-    g.Flush();
     g.Service(onMessage);
   }
   st.measuring = false;
@@ -341,12 +353,38 @@ relay::RelayConfig BenchConfig(const std::string& key) {
   return config;
 }
 
+// The ENet handshake alone: `count` clients connecting at once to raw ENet; the p99 from connect to connected.
+double RawConnectP99Ms(int count) {
+  EchoServer server;
+  ServerThread st;
+  st.thread = std::thread([&] { server.Run(st); });
+  PinToCore(st.thread, serverCore);
+  double p99 = 0;
+  {
+    Generator g(server.port, count, false, "");
+    int64_t deadline = NowUs() + 60'000'000;
+    std::vector<int64_t> times;
+    while (static_cast<int>(times.size()) < count && NowUs() < deadline) {
+      g.Service([](Client&, const Message&) {});
+      times.clear();
+      for (auto& c : g.clients_) {
+        if (c.connected) times.push_back(c.connectedAt - c.connectAt);
+      }
+    }
+    p99 = Percentile(times, 0.99) / 1000;
+  }
+  st.stop = true;
+  st.thread.join();
+  return p99;
+}
+
 void StormAndCycles(int storm, int cycles, const std::string& key) {
+  double rawConnectP99 = RawConnectP99Ms(storm);
   relay::Relay relay(BenchConfig(key));
   relay.Start();
   ServerThread st;
   st.thread = std::thread([&] { relay.Run(st.stop); });
-  PinToCore(st.thread, 0);
+  PinToCore(st.thread, serverCore);
 
   // The join storm: everybody connects at once and joins at random; a failed join creates a room.
   {
@@ -370,7 +408,10 @@ void StormAndCycles(int storm, int cycles, const std::string& key) {
     int64_t deadline = NowUs() + 60'000'000;
     while (joined < storm && NowUs() < deadline) {
       g.Service(onMessage);
-      g.Flush();
+    }
+    std::vector<int64_t> connectTimes;
+    for (auto& c : g.clients_) {
+      if (c.connected) connectTimes.push_back(c.connectedAt - c.connectAt);
     }
     std::map<int, int> bySize;
     for (auto& [name, n] : roomSizes) ++bySize[n];
@@ -378,6 +419,8 @@ void StormAndCycles(int storm, int cycles, const std::string& key) {
                 "p99 %.2f ms (goal: rooms of exactly two, at most one waiting; p99 <= 5 ms)\n",
                 storm, joined, bySize[2], bySize[1], Percentile(joinTimes, 0.5) / 1000,
                 Percentile(joinTimes, 0.99) / 1000);
+    std::printf("  ENet handshake of the same storm, connect to connected p99: relay %.2f ms, raw ENet echo %.2f ms\n",
+                Percentile(connectTimes, 0.99) / 1000, rawConnectP99);
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
@@ -413,7 +456,6 @@ void StormAndCycles(int storm, int cycles, const std::string& key) {
     };
     while (welcomed < pairs * 2) {
       g.Service(onMessage);
-      g.Flush();
     }
     for (int p = 0; p < pairs; ++p) {
       g.Send(g.clients_[static_cast<size_t>(p * 2)],
@@ -424,7 +466,6 @@ void StormAndCycles(int storm, int cycles, const std::string& key) {
     int64_t deadline = t0 + 300'000'000;
     while (done < cycles && NowUs() < deadline) {
       g.Service(onMessage);
-      g.Flush();
     }
     long rssAfter = RssKiB();
     std::printf("room cycles: %ld in %.1f s; resident memory %ld KiB after %d cycles, %ld KiB after %ld "
@@ -448,7 +489,9 @@ int main(int argc, char** argv) {
     else if (a == "--seconds") seconds = std::atof(argv[i + 1]);
     else if (a == "--storm") storm = std::atoi(argv[i + 1]);
     else if (a == "--cycles") cycles = std::atoi(argv[i + 1]);
+    else if (a == "--cores") std::sscanf(argv[i + 1], "%d,%d", &serverCore, &generatorCore);
   }
+  PinToCore(pthread_self(), generatorCore);
   if (enet_initialize() != 0) return 1;
   std::string key = server::NewRelayKey();
 
@@ -457,7 +500,7 @@ int main(int argc, char** argv) {
     EchoServer server;
     ServerThread st;
     st.thread = std::thread([&] { server.Run(st); });
-    PinToCore(st.thread, 0);
+    PinToCore(st.thread, serverCore);
     echo = RunLoad(server.port, st, clients, seconds, false, key);
     st.stop = true;
     st.thread.join();
@@ -480,7 +523,7 @@ int main(int argc, char** argv) {
         relay.Poll(1);
       }
     });
-    PinToCore(st.thread, 0);
+    PinToCore(st.thread, serverCore);
     rel = RunLoad(relay.Port(), st, clients, seconds, true, key);
     st.stop = true;
     st.thread.join();
@@ -500,6 +543,11 @@ int main(int argc, char** argv) {
               "2 ms, loss <= 0.01 %%)\n",
               echo.cpuShare > 0 ? rel.cpuShare / echo.cpuShare : 0.0, echo.p99 > 0 ? rel.p99 / echo.p99 : 0.0,
               (rel.p99 - echo.p99) / 1000);
+  if (loss(echo) > 0.01) {
+    std::printf("  the echo baseline itself lost %.4f %% (> 0.01 %%): this run's latency and loss figures say more "
+                "about the machine than the relay\n",
+                loss(echo));
+  }
   StormAndCycles(storm, cycles, key);
   return 0;
 }

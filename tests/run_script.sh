@@ -4,4 +4,5 @@
 set -u
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-"$1" --headless --script "$2" --data-dir "$dir"
+# No server is reached: these scripts are not about online play.
+"$1" --headless --script "$2" --data-dir "$dir" --set backend_url= --set mp_server=

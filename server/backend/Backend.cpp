@@ -169,6 +169,11 @@ Response Backend::Login(const Request& r) {
     create = it->get<bool>();
   }
   int64_t now = clock_();
+  // The game logs in at every scene load, so spent tickets are swept now and then (once an hour).
+  int64_t last = lastPurge_.load();
+  if (now - last >= 3600 && lastPurge_.compare_exchange_strong(last, now)) {
+    store_->PurgeTickets(now - config_.ticketIdleSeconds, now - config_.ticketLifetimeSeconds);
+  }
   std::string ticket = RandomHex(32);
   std::optional<AccountRecord> account =
       store_->LoginAccount(*titleId, *customId, create, RandomHex(16), Sha256Hex(ticket), now);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,7 @@ class Backend {
   std::mutex boardsMutex_;
   std::unordered_map<std::string, CachedBoard> boards_;
   Clock clock_;
+  std::atomic<int64_t> lastPurge_{0};
   RateLimiter perAddress_;
   RateLimiter perAccountWrites_;
 };

@@ -138,6 +138,12 @@ class PostgresStore : public Store {
     Result r(Exec(c.get(), "DELETE FROM tickets WHERE hash = $1", {hash}));
   }
 
+  void PurgeTickets(int64_t usedBefore, int64_t createdBefore) override {
+    Conn c(*this);
+    Result r(Exec(c.get(), "DELETE FROM tickets WHERE last_used_at < $1 OR created_at < $2",
+                  {std::to_string(usedBefore), std::to_string(createdBefore)}));
+  }
+
   void SetDisplayName(const std::string& playerId, const std::string& name) override {
     Conn c(*this);
     Result r(Exec(c.get(), "UPDATE accounts SET display_name = $1 WHERE player_id = $2", {name, playerId}));

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <mutex>
 
 #include "Store.h"
@@ -108,25 +111,20 @@ class SqliteStore : public Store {
   std::optional<AccountRecord> LoginAccount(const std::string& titleId, const std::string& customId, bool create,
                                             const std::string& newPlayerId, const std::string& ticketHash,
                                             int64_t now) override {
-    std::lock_guard lock(mutex_);
-    Stmt& find = statements_->findAccount;
-    find.Bind(titleId, customId);
     std::optional<AccountRecord> account;
-    if (find.Step()) account = AccountRecord{find.Text(0), false};
-    find.Reset();
-    if (!account && !create) return std::nullopt;
-    Exec("BEGIN IMMEDIATE");
-    try {
+    InGroup([&] {
+      account.reset();
+      Stmt& find = statements_->findAccount;
+      find.Bind(titleId, customId);
+      if (find.Step()) account = AccountRecord{find.Text(0), false};
+      find.Reset();
+      if (!account && !create) return;
       if (!account) {
         statements_->insertAccount.Bind(newPlayerId, titleId, customId, now).Run();
         account = AccountRecord{newPlayerId, true};
       }
       statements_->putTicket.Bind(ticketHash, account->playerId, titleId, now, now).Run();
-      Exec("COMMIT");
-    } catch (...) {
-      Exec("ROLLBACK");
-      throw;
-    }
+    });
     return account;
   }
 
@@ -155,6 +153,11 @@ class SqliteStore : public Store {
     statements_->deleteTicket.Bind(hash).Run();
   }
 
+  void PurgeTickets(int64_t usedBefore, int64_t createdBefore) override {
+    std::lock_guard lock(mutex_);
+    statements_->purgeTickets.Bind(usedBefore, createdBefore).Run();
+  }
+
   void SetDisplayName(const std::string& playerId, const std::string& name) override {
     std::lock_guard lock(mutex_);
     statements_->setName.Bind(name, playerId).Run();
@@ -162,17 +165,11 @@ class SqliteStore : public Store {
 
   void WriteStatistics(const std::string& playerId, const std::string& titleId,
                        const std::vector<StatisticWrite>& writes) override {
-    std::lock_guard lock(mutex_);
-    Exec("BEGIN IMMEDIATE");
-    try {
+    InGroup([&] {
       for (const StatisticWrite& w : writes) {
         statements_->upsert[static_cast<int>(w.aggregation)].Bind(playerId, titleId, w.name, w.value, ++reached_).Run();
       }
-      Exec("COMMIT");
-    } catch (...) {
-      Exec("ROLLBACK");
-      throw;
-    }
+    });
   }
 
   std::vector<StatisticValue> ReadStatistics(const std::string& playerId,
@@ -227,6 +224,7 @@ class SqliteStore : public Store {
           getTicket(db, "SELECT player_id, title_id, created_at, last_used_at FROM tickets WHERE hash = ?1"),
           touchTicket(db, "UPDATE tickets SET last_used_at = ?1 WHERE hash = ?2"),
           deleteTicket(db, "DELETE FROM tickets WHERE hash = ?1"),
+          purgeTickets(db, "DELETE FROM tickets WHERE last_used_at < ?1 OR created_at < ?2"),
           setName(db, "UPDATE accounts SET display_name = ?1 WHERE player_id = ?2"),
           upsert{Upsert(db, "excluded.value"), Upsert(db, "MAX(stats.value, excluded.value)"),
                  Upsert(db, "MIN(stats.value, excluded.value)"), Upsert(db, "stats.value + excluded.value")},
@@ -246,10 +244,67 @@ class SqliteStore : public Store {
           " <> stats.value THEN excluded.reached ELSE stats.reached END";
       return Stmt(db, sql.c_str());
     }
-    Stmt findAccount, insertAccount, putTicket, getTicket, touchTicket, deleteTicket, setName;
+    Stmt findAccount, insertAccount, putTicket, getTicket, touchTicket, deleteTicket, purgeTickets, setName;
     Stmt upsert[4];
     Stmt readAll, board, ownValue, countAbove;
   };
+
+  // Group commit: the writes that arrive while one transaction commits go together into the next, so a burst
+  // of requests pays for one commit. Each still answers only after its own commit. When a group fails, each
+  // of its writes is tried again alone, so one bad write fails only its own request.
+  struct GroupOp {
+    std::function<void()> run;
+    bool done = false;
+    std::exception_ptr error;
+  };
+
+  void InGroup(std::function<void()> run) {
+    GroupOp op{std::move(run), false, nullptr};
+    std::unique_lock group(groupMutex_);
+    queue_.push_back(&op);
+    while (!op.done) {
+      if (committing_) {
+        groupDone_.wait(group);
+        continue;
+      }
+      committing_ = true;
+      std::vector<GroupOp*> batch;
+      batch.swap(queue_);
+      group.unlock();
+      CommitGroup(batch);
+      group.lock();
+      committing_ = false;
+      for (GroupOp* b : batch) b->done = true;
+      groupDone_.notify_all();
+    }
+    if (op.error) std::rethrow_exception(op.error);
+  }
+
+  void CommitGroup(const std::vector<GroupOp*>& batch) {
+    std::lock_guard lock(mutex_);
+    try {
+      Exec("BEGIN IMMEDIATE");
+      for (GroupOp* b : batch) b->run();
+      Exec("COMMIT");
+      return;
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (batch.size() == 1) {
+        batch[0]->error = std::current_exception();
+        return;
+      }
+    }
+    for (GroupOp* b : batch) {
+      try {
+        Exec("BEGIN IMMEDIATE");
+        b->run();
+        Exec("COMMIT");
+      } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        b->error = std::current_exception();
+      }
+    }
+  }
 
   void Prepare() { statements_ = std::make_unique<Statements>(db_); }
   void Exec(const char* sql) {
@@ -261,7 +316,11 @@ class SqliteStore : public Store {
     }
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // the connection
+  std::mutex groupMutex_;
+  std::condition_variable groupDone_;
+  std::vector<GroupOp*> queue_;
+  bool committing_ = false;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
   int64_t reached_ = 0;

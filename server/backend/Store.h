@@ -64,6 +64,8 @@ class Store {
   virtual std::optional<TicketRecord> GetTicket(const std::string& ticketHash) = 0;
   virtual void TouchTicket(const std::string& ticketHash, int64_t now) = 0;
   virtual void DeleteTicket(const std::string& ticketHash) = 0;
+  // Drops the tickets last used before `usedBefore` or made before `createdBefore`.
+  virtual void PurgeTickets(int64_t usedBefore, int64_t createdBefore) = 0;
 
   virtual void SetDisplayName(const std::string& playerId, const std::string& displayName) = 0;
   // All writes of one call are applied together or not at all.

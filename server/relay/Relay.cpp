@@ -22,6 +22,9 @@ struct Relay::Peer {
   Room* room = nullptr;
   int32_t actor = 0;
   int objects = 0;
+  bool promised = false;  // told "no match" on a random join, expected to create a room
+  bool waiting = false;   // its random join waits for a promised room
+  uint32_t promisedAt = 0;
   // Token bucket of messages, in thousandths of a message.
   int64_t tokens = 0;
   uint32_t lastRefill = 0;
@@ -40,6 +43,9 @@ struct Relay::Room {
 };
 
 namespace {
+// How long a player told "no match" is expected to take to create its room.
+constexpr uint32_t kPromiseMs = 3000;
+
 bool EnetStarted() {
   static const bool ok = enet_initialize() == 0;
   return ok;
@@ -77,6 +83,10 @@ bool Relay::Start(std::string* error) {
   host_ = enet_host_create(&address, std::min<size_t>(config_.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID), kChannelCount, 0, 0);
   if (host_ == nullptr) return fail("cannot bind UDP " + config_.host + ":" + std::to_string(config_.port));
   // Tight limits: no peer makes the relay buffer more than a few packets' worth.
+  if (config_.socketBufferBytes > 0) {
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, config_.socketBufferBytes);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, config_.socketBufferBytes);
+  }
   host_->maximumPacketSize = kMaxPacketBytes;
   host_->maximumWaitingData = 64 * 1024;
   host_->duplicatePeers = static_cast<size_t>(std::max(1, config_.connectsPerSecondPerAddress)) * 8;
@@ -110,7 +120,9 @@ void Relay::Poll(uint32_t timeoutMs) {
     }
     r = enet_host_check_events(host_, &event);
   }
-  enet_host_flush(host_);
+  ExpirePromises();
+  // No flush here: what this pass queued goes out first thing in the next pass's service, and each flush
+  // walks every peer slot of the host, which at thousands of peers is most of the relay's work.
 }
 
 void Relay::OnConnect(ENetPeer* peer) {
@@ -138,7 +150,10 @@ void Relay::OnConnect(ENetPeer* peer) {
 void Relay::OnDisconnect(ENetPeer* peer) {
   auto it = peers_.find(peer);
   if (it == peers_.end()) return;
-  Leave(*it->second);
+  Peer& p = *it->second;
+  Unmatch(p);
+  Leave(p);
+  Rebalance(p.lobby);
   peers_.erase(it);
 }
 
@@ -226,6 +241,8 @@ void Relay::Handle(Peer& p, const Message& m) {
       const std::string& lobby = std::get<Text>(m.body).text;
       if (!lobby.empty() && !IsCleanName(lobby, kMaxLobbyBytes)) return Deny(p, code::kBadRequest, "bad lobby");
       if (p.room) Leave(p);
+      Unmatch(p);
+      Rebalance(p.lobby);
       p.lobby = lobby;
       p.inLobby = true;
       Send(p, Message{Msg::kJoinedLobby, Empty{}});
@@ -279,14 +296,69 @@ void Relay::Publish(Room& r) {
   auto& set = joinable_[r.lobby];
   if (Joinable(r)) set.insert({r.seq, &r});
   else set.erase({r.seq, &r});
+  // A room with a free seat takes the players waiting in its lobby (Enter publishes it again).
+  auto m = matching_.find(r.lobby);
+  if (Joinable(r) && m != matching_.end() && !m->second.waiting.empty()) {
+    Peer* next = m->second.waiting.front();
+    m->second.waiting.pop_front();
+    next->waiting = false;
+    Enter(*next, r);
+    return;
+  }
   if (config_.directory) {
     config_.directory->Update(DirectoryEntry{r.name, r.lobby, Address(), static_cast<int>(r.members.size()),
                                              r.maxPlayers, Joinable(r)});
   }
 }
 
+void Relay::Unmatch(Peer& p) {
+  if (!p.promised && !p.waiting) return;
+  auto it = matching_.find(p.lobby);
+  if (it != matching_.end()) {
+    auto& list = p.promised ? it->second.promised : it->second.waiting;
+    list.erase(std::remove(list.begin(), list.end(), &p), list.end());
+  }
+  p.promised = p.waiting = false;
+}
+
+void Relay::Rebalance(const std::string& lobby) {
+  auto it = matching_.find(lobby);
+  if (it == matching_.end()) return;
+  Matching& m = it->second;
+  // Fewer rooms are coming than players wait for: the oldest waiting player is told "no match" and creates one.
+  while (m.waiting.size() > m.promised.size()) {
+    Peer* p = m.waiting.front();
+    m.waiting.pop_front();
+    p->waiting = false;
+    p->promised = true;
+    p->promisedAt = Now();
+    m.promised.push_back(p);
+    Send(*p, Message{Msg::kJoinRandomFailed, Code{code::kNoRandomMatchFound, "No match found"}});
+  }
+  if (m.promised.empty() && m.waiting.empty()) matching_.erase(it);
+}
+
+void Relay::ExpirePromises() {
+  if (matching_.empty()) return;
+  uint32_t now = Now();
+  std::vector<std::string> touched;
+  for (auto& [lobby, m] : matching_) {
+    bool expired = false;
+    while (!m.promised.empty() && now - m.promised.front()->promisedAt >= kPromiseMs) {
+      m.promised.front()->promised = false;
+      m.promised.pop_front();
+      expired = true;
+    }
+    if (expired) touched.push_back(lobby);
+  }
+  for (const std::string& lobby : touched) Rebalance(lobby);
+}
+
 void Relay::JoinRandom(Peer& p) {
   if (p.room) return Deny(p, code::kNotAllowed, "already in a room");
+  if (p.waiting) return;  // its answer is on its way
+  Unmatch(p);  // asked again instead of creating its room
+  Rebalance(p.lobby);
   auto it = joinable_.find(p.lobby);
   if (it != joinable_.end() && !it->second.empty()) {
     Enter(p, *it->second.begin()->second);
@@ -298,12 +370,25 @@ void Relay::JoinRandom(Peer& p) {
       return;
     }
   }
+  Matching& m = matching_[p.lobby];
+  if (m.waiting.size() < m.promised.size()) {
+    p.waiting = true;
+    m.waiting.push_back(&p);
+    return;
+  }
+  p.promised = true;
+  p.promisedAt = Now();
+  m.promised.push_back(&p);
   Send(p, Message{Msg::kJoinRandomFailed, Code{code::kNoRandomMatchFound, "No match found"}});
 }
 
 void Relay::CreateRoom(Peer& p, const protocol::CreateRoom& c) {
   auto fail = [&](int16_t code, const std::string& why) {
     Send(p, Message{Msg::kCreateFailed, Code{code, why}});
+    if (p.promised) {  // no room comes from it: whoever waits for one is told to make their own
+      Unmatch(p);
+      Rebalance(p.lobby);
+    }
   };
   if (p.room) return fail(code::kNotAllowed, "already in a room");
   if (!IsCleanName(c.name, kMaxRoomNameBytes)) return fail(code::kBadRequest, "bad room name");
@@ -340,6 +425,9 @@ void Relay::JoinRoomByName(Peer& p, const std::string& name) {
 }
 
 void Relay::Enter(Peer& p, Room& room) {
+  // A promised player in its own room first takes a waiting one (Publish below), then the rest rebalance.
+  bool matched = p.promised || p.waiting;
+  Unmatch(p);
   p.room = &room;
   p.actor = room.nextActor++;
   p.objects = 0;
@@ -358,6 +446,7 @@ void Relay::Enter(Peer& p, Room& room) {
   Send(p, Message{Msg::kJoinedRoom, std::move(j)});
   Broadcast(room, Message{Msg::kPlayerJoined, Player{p.actor, p.nick}}, kChannelReliable, &p);
   Publish(room);
+  if (matched) Rebalance(p.lobby);
 }
 
 void Relay::Leave(Peer& p) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,10 @@ struct RelayConfig {
   int connectsPerSecondPerAddress = 16;
   int messagesPerSecond = 200;  // per peer, with a burst of twice that
   int objectsPerPlayer = 16;
+  // The UDP socket's kernel buffers. A burst of thousands of connects or states at once overflows the
+  // default ones, and ENet only resends a lost reliable packet after a timeout of hundreds of milliseconds.
+  // The kernel caps them (net.core.rmem_max / wmem_max).
+  int socketBufferBytes = 4 * 1024 * 1024;
   // The address other relays send clients to ("host:port"); empty: host and the bound port.
   std::string publicAddress;
   std::shared_ptr<RoomDirectory> directory;
@@ -76,7 +81,7 @@ class Relay {
   std::string Address() const;
   // Services the host until `stop` turns true (checked at least every 5 ms).
   void Run(const std::atomic<bool>& stop);
-  // One pass: waits up to `timeoutMs` for traffic and handles what came.
+  // One pass: sends what the last pass queued, waits up to `timeoutMs` for traffic and handles what came.
   void Poll(uint32_t timeoutMs);
 
   // The relay's clock: monotonic milliseconds as a wrapping 32-bit value.
@@ -96,6 +101,9 @@ class Relay {
   void Handle(Peer& p, const protocol::Message& m);
   void HandleHello(Peer& p, const protocol::Hello& h);
   void JoinRandom(Peer& p);
+  void Unmatch(Peer& p);
+  void Rebalance(const std::string& lobby);
+  void ExpirePromises();
   void CreateRoom(Peer& p, const protocol::CreateRoom& c);
   void JoinRoomByName(Peer& p, const std::string& name);
   void Enter(Peer& p, Room& room);
@@ -121,6 +129,14 @@ class Relay {
   // Per lobby, the rooms a random join may pick, oldest first.
   std::map<std::string, std::set<std::pair<uint64_t, Room*>>> joinable_;
   uint64_t roomSeq_ = 0;
+  // Random joins that found no room, per lobby. Each player told "no match" is expected to create a room
+  // soon (a promise); a random join that comes meanwhile waits for such a room instead of being told "no
+  // match" too, which would leave two players alone in two rooms.
+  struct Matching {
+    std::deque<Peer*> promised;  // oldest first
+    std::deque<Peer*> waiting;   // oldest first; never more than promised
+  };
+  std::map<std::string, Matching> matching_;
   struct Flood {
     uint32_t windowStart = 0;
     int count = 0;

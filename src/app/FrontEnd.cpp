@@ -232,20 +232,10 @@ void FrontEnd::EnterBackground() {
   if (background_) return;
   background_ = true;
   audio_.SetPaused(true);
-  // What must be kept, and where the player comes back to, is the game's to say.
+  // The game saves and pauses as it sees fit: a phone may end a game in the background without a word.
   session_.CurrentWorld().GetInput().TriggerAction("Background");
   // Fingers on the pads are gone when the game comes back.
   if (TouchPads* pads = Pads()) pads->ReleaseAll();
-}
-
-void FrontEnd::Back() {
-  // Back steps out of the screen shown; at the garage's first screen there is nothing left to leave, and a
-  // phone puts the game away, as back does at any app's first screen (the desktop leaves that to the quit
-  // button).
-  if (session_.CurrentWorld().GetInput().TriggerAction("Back")) return;
-#ifdef __ANDROID__
-  SDL_MinimizeWindow(window_);
-#endif
 }
 
 void FrontEnd::LeaveBackground() {
@@ -337,7 +327,8 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (!driveInput || e.key.repeat) return;
       std::string name = KeyName(k);
       in.SetKey(name, down);
-      if (down && (k == SDLK_ESCAPE || k == SDLK_AC_BACK)) Back();
+      // Back (Escape, a phone's back button) means what the screen the player is on says it means.
+      if (down && (k == SDLK_ESCAPE || k == SDLK_AC_BACK)) in.TriggerAction("Back");
       return;
     }
     case SDL_CONTROLLERDEVICEADDED:

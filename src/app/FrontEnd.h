@@ -79,8 +79,6 @@ class FrontEnd {
   void HandleEvent(const SDL_Event& e, bool driveInput);
   void OnClose();
   void EnterBackground();
-  // Escape, or the phone's back button: one step back from the screen the player is on.
-  void Back();
   void LeaveBackground();
   void ApplyWindowSettings();
   void DrawConsole();

@@ -1,7 +1,9 @@
 #include "app/Meshes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -144,10 +146,30 @@ MeshData Wheel(int style) {
   Builder b;
   const float rt = 0.32f, hw = 0.11f;
   const int seg = 14;
-  b.Tube(-hw, hw, rt, seg, kRubber, 0);
-  size_t tyreEnd = b.data.vertices.size();
   float face = hw + 0.005f;
   float rr = 0.21f;
+  // The tyre turned from its section: sidewalls bulging out from the rim, rounded shoulders, the tread.
+  {
+    const std::array<std::pair<float, float>, 7> section{{{-hw + 0.01f, rr},
+                                                          {-hw, rr + 0.05f},
+                                                          {-hw + 0.01f, rt - 0.035f},
+                                                          {-hw + 0.04f, rt},
+                                                          {hw - 0.04f, rt},
+                                                          {hw - 0.01f, rt - 0.035f},
+                                                          {hw, rr + 0.05f}}};
+    const int ring = 20;
+    for (size_t k = 0; k + 1 < section.size() + 1; ++k) {
+      auto [x0, r0] = section[k];
+      auto [x1, r1] = k + 1 < section.size() ? section[k + 1] : std::pair{hw - 0.01f, rr};
+      Rgb col = (k == 3) ? Rgb{0.06f, 0.06f, 0.065f} : kRubber;
+      for (int i = 0; i < ring; ++i) {
+        float a0 = 2 * kPi * i / ring, a1 = 2 * kPi * (i + 1) / ring;
+        auto at = [](float x, float r, float a) { return Vec3{x, r * std::sin(a), r * std::cos(a)}; };
+        b.Quad(at(x0, r0, a0), at(x1, r1, a0), at(x1, r1, a1), at(x0, r0, a1), col, 0, {0, 0, 0});
+      }
+    }
+  }
+  size_t tyreEnd = b.data.vertices.size();
   switch (style % 4) {
     case 0: {  // pressed steel: a flat grey disc with four holes and a small cap
       b.Annulus(face, 0.0f, rr, seg, {0.45f, 0.46f, 0.48f}, 0, 0);
@@ -207,153 +229,716 @@ MeshData Wheel(int style) {
   return b.data;
 }
 
-// Proportions of one car body (metres; origin on the ground at the car's centre; +z is the front).
-struct CarShape {
-  const char* key;
-  float length, halfWidth;
-  float sill;        // body bottom
-  float belt;        // body top at the waist
-  float hoodDrop;    // how much lower the hood's front edge is
-  float deckDrop;    // how much lower the tail's top edge is
-  float roof;        // roof height
-  float screenBase;  // z of the windscreen base, fraction of half length (+ towards the front)
-  float rearBase;    // z of the rear glass base, fraction of half length
-  float frontRake;   // windscreen lean (m)
-  float rearRake;    // rear glass lean (m)
-  enum Kind { Saloon, Hatch, Estate, Beetle, Van, Pickup, Muscle } kind;
-  bool ladder = false;
+// Materials a mesh corner can take (MeshVertex::paint): its own colour, the body paint, glass, a lamp that lights
+// itself, or polished metal.
+constexpr float kMatGlass = 2, kMatLamp = 3, kMatMetal = 4;
+constexpr Rgb kUnder{0.05f, 0.05f, 0.055f};
+constexpr Rgb kGrille{0.06f, 0.06f, 0.07f};
+constexpr Rgb kIndicator{1.0f, 0.55f, 0.1f};
+
+enum : unsigned {
+  kRoundLamps = 1,      // round headlamps
+  kTwinLamps = 2,       // two round lamps a side
+  kChromeBumpers = 4,   // the old cars' bright bumpers
+  kStripes = 8,         // twin stripes over bonnet, roof and deck
+  kScoop = 16,          // a bulge on the bonnet
+  kSpoiler = 32,        // a lip on the tail
+  kLadder = 64,         // a ladder on roof bars
+  kBed = 128,           // an open load bed behind the cab
+  kBus = 256,           // the bus: two-tone with a V on its flat front, split windscreen
+  kBeetle = 512,        // separate round fenders, running boards and lamps on the wings
+  kBigTail = 1024,      // tall tail lamp clusters up the rear pillars
+  kBodyBumpers = 2048,  // the late models' bumpers, moulded in the body colour
 };
 
+// One model's shape. The side profile is given as heights at a few stations along the length (z as fractions of the
+// half length, +1 the nose); the body is lofted through them and rounded off. Metres, origin on the ground at the
+// car's middle. Length and width are the car's collision box, so the wheels (half length - 0.75 from the middle, half
+// width - 0.08 out) fall in the arches.
+struct CarShape {
+  const char* key;
+  float length, width;
+  float sill;                                 // the body's lower edge between the wheels
+  float nose, hood, cowl;                     // heights: top of the front face, the bonnet's front edge, screen base
+  float screen, roofFront, roofRear, deckAt;  // z: windscreen base, roof's front and rear edges, rear glass base
+  float roof, deck, tail;                     // heights: roof, the rear glass's base, top of the tail face
+  float noseRound, tailRound;                 // how far (m) the plan view rounds off at each end
+  float inset;                                // how much narrower the roof is than the body, each side
+  float round;                                // 0 a boxy car .. 1 the rounded beetle
+  int windows;                                // side windows each side
+  unsigned flags;
+};
+
+// clang-format off
 const std::vector<CarShape>& Shapes() {
   static const std::vector<CarShape> kShapes = {
-      {"fusca", 4.05f, 0.78f, 0.30f, 0.78f, 0.30f, 0.25f, 1.50f, 0.30f, -0.35f, 0.45f, 0.9f, CarShape::Beetle},
-      {"kombi", 4.30f, 0.86f, 0.30f, 1.15f, 0.05f, 0.05f, 1.95f, 0.92f, -0.95f, 0.08f, 0.05f, CarShape::Van},
-      {"saveiro", 4.50f, 0.82f, 0.35f, 0.92f, 0.10f, 0.02f, 1.45f, 0.35f, -0.10f, 0.55f, 0.08f, CarShape::Pickup},
-      {"gol", 3.80f, 0.81f, 0.30f, 0.88f, 0.10f, 0.05f, 1.40f, 0.40f, -0.80f, 0.50f, 0.15f, CarShape::Hatch},
-      {"uno", 3.65f, 0.78f, 0.30f, 0.86f, 0.08f, 0.03f, 1.45f, 0.45f, -0.85f, 0.42f, 0.05f, CarShape::Hatch},
-      {"celta", 3.75f, 0.80f, 0.30f, 0.90f, 0.15f, 0.05f, 1.42f, 0.38f, -0.78f, 0.62f, 0.25f, CarShape::Hatch},
-      {"golf", 4.15f, 0.86f, 0.32f, 0.92f, 0.12f, 0.05f, 1.46f, 0.40f, -0.80f, 0.60f, 0.28f, CarShape::Hatch},
-      {"punto", 4.05f, 0.85f, 0.32f, 0.92f, 0.18f, 0.06f, 1.48f, 0.30f, -0.82f, 0.75f, 0.30f, CarShape::Hatch},
-      {"fiesta", 3.90f, 0.83f, 0.32f, 0.92f, 0.18f, 0.08f, 1.45f, 0.33f, -0.78f, 0.70f, 0.35f, CarShape::Hatch},
-      {"golg5", 3.90f, 0.83f, 0.32f, 0.92f, 0.16f, 0.06f, 1.47f, 0.36f, -0.80f, 0.66f, 0.26f, CarShape::Hatch},
-      {"opala", 4.80f, 0.88f, 0.30f, 0.86f, 0.05f, 0.04f, 1.36f, 0.30f, -0.40f, 0.50f, 0.45f, CarShape::Saloon},
-      {"santana", 4.55f, 0.85f, 0.32f, 0.90f, 0.08f, 0.05f, 1.42f, 0.32f, -0.38f, 0.45f, 0.35f, CarShape::Saloon},
-      {"voyage", 4.20f, 0.81f, 0.30f, 0.88f, 0.08f, 0.04f, 1.38f, 0.35f, -0.40f, 0.45f, 0.35f, CarShape::Saloon},
-      {"passat", 4.30f, 0.82f, 0.30f, 0.86f, 0.10f, 0.04f, 1.37f, 0.33f, -0.50f, 0.48f, 0.55f, CarShape::Saloon},
-      {"chevette", 4.20f, 0.79f, 0.28f, 0.84f, 0.06f, 0.04f, 1.33f, 0.33f, -0.42f, 0.48f, 0.40f, CarShape::Saloon},
-      {"escort", 4.10f, 0.82f, 0.30f, 0.88f, 0.12f, 0.05f, 1.38f, 0.36f, -0.55f, 0.55f, 0.45f, CarShape::Saloon},
-      {"astra", 4.25f, 0.86f, 0.32f, 0.92f, 0.15f, 0.05f, 1.44f, 0.34f, -0.50f, 0.66f, 0.50f, CarShape::Saloon},
-      {"civic", 4.50f, 0.88f, 0.30f, 0.90f, 0.18f, 0.04f, 1.42f, 0.36f, -0.42f, 0.80f, 0.55f, CarShape::Saloon},
-      {"brasilia", 4.00f, 0.80f, 0.30f, 0.86f, 0.10f, 0.06f, 1.43f, 0.42f, -0.90f, 0.40f, 0.05f, CarShape::Estate},
-      {"camaro", 4.90f, 0.95f, 0.26f, 0.80f, 0.06f, 0.02f, 1.25f, 0.12f, -0.45f, 0.60f, 0.55f, CarShape::Muscle},
-      {"maverick", 4.70f, 0.90f, 0.26f, 0.80f, 0.05f, 0.02f, 1.28f, 0.18f, -0.25f, 0.55f, 1.25f, CarShape::Muscle},
-      {"unoescada", 3.65f, 0.78f, 0.30f, 0.86f, 0.08f, 0.03f, 1.45f, 0.45f, -0.85f, 0.42f, 0.05f, CarShape::Hatch,
-       true},
+      //  key          L     W     sill  nose  hood  cowl  screen roofF roofR  deckAt roof  deck  tail  nR    tR    inset round win flags
+      {"fusca",     4.05f, 1.55f, 0.36f, 0.52f, 0.68f, 0.98f, 0.27f, 0.11f, -0.50f, -0.64f, 1.50f, 0.98f, 0.54f, 0.55f, 0.60f, 0.20f, 1.0f, 2, kBeetle | kChromeBumpers | kRoundLamps},
+      {"kombi",     4.50f, 1.72f, 0.32f, 1.08f, 1.08f, 1.10f, 0.96f, 0.86f, -0.96f, -0.99f, 2.00f, 1.12f, 1.10f, 0.10f, 0.10f, 0.10f, 0.4f, 4, kBus | kRoundLamps | kChromeBumpers},
+      {"saveiro",   4.50f, 1.70f, 0.33f, 0.72f, 0.80f, 0.98f, 0.36f, 0.08f, -0.18f, -0.24f, 1.50f, 0.98f, 0.96f, 0.40f, 0.15f, 0.14f, 0.2f, 1, kBed},
+      {"gol",       3.80f, 1.60f, 0.31f, 0.74f, 0.80f, 0.94f, 0.40f, 0.10f, -0.62f, -0.93f, 1.40f, 0.96f, 0.92f, 0.25f, 0.15f, 0.13f, 0.0f, 2, 0},
+      {"uno",       3.69f, 1.55f, 0.31f, 0.74f, 0.80f, 0.94f, 0.46f, 0.20f, -0.90f, -0.97f, 1.44f, 0.98f, 0.94f, 0.25f, 0.10f, 0.12f, 0.0f, 2, 0},
+      {"celta",     3.74f, 1.62f, 0.31f, 0.72f, 0.80f, 0.96f, 0.40f, 0.02f, -0.70f, -0.93f, 1.43f, 1.00f, 0.94f, 0.45f, 0.25f, 0.15f, 0.4f, 2, kBodyBumpers},
+      {"golf",      4.20f, 1.78f, 0.32f, 0.74f, 0.82f, 0.98f, 0.40f, 0.05f, -0.68f, -0.92f, 1.45f, 1.02f, 0.98f, 0.45f, 0.25f, 0.15f, 0.3f, 3, kBodyBumpers},
+      {"punto",     4.06f, 1.69f, 0.33f, 0.72f, 0.82f, 1.00f, 0.46f, 0.00f, -0.72f, -0.93f, 1.49f, 1.05f, 1.00f, 0.60f, 0.30f, 0.16f, 0.5f, 3, kBigTail | kBodyBumpers},
+      {"fiesta",    3.92f, 1.70f, 0.32f, 0.70f, 0.80f, 0.98f, 0.42f, 0.00f, -0.68f, -0.93f, 1.47f, 1.04f, 0.98f, 0.55f, 0.30f, 0.16f, 0.5f, 3, kBigTail | kBodyBumpers},
+      {"golg5",     3.90f, 1.73f, 0.32f, 0.72f, 0.82f, 1.00f, 0.40f, 0.02f, -0.66f, -0.92f, 1.48f, 1.04f, 1.00f, 0.50f, 0.25f, 0.15f, 0.4f, 3, kBodyBumpers},
+      {"opala",     4.75f, 1.76f, 0.30f, 0.72f, 0.78f, 0.90f, 0.28f, 0.02f, -0.36f, -0.58f, 1.38f, 0.90f, 0.86f, 0.15f, 0.15f, 0.14f, 0.1f, 3, kChromeBumpers | kRoundLamps | kTwinLamps},
+      {"santana",   4.55f, 1.70f, 0.32f, 0.76f, 0.80f, 0.94f, 0.30f, 0.04f, -0.40f, -0.60f, 1.40f, 0.96f, 0.94f, 0.15f, 0.12f, 0.13f, 0.0f, 3, 0},
+      {"voyage",    4.22f, 1.66f, 0.32f, 0.72f, 0.82f, 0.98f, 0.34f, 0.00f, -0.42f, -0.62f, 1.46f, 1.04f, 1.00f, 0.45f, 0.25f, 0.15f, 0.4f, 3, kBodyBumpers},
+      {"passat",    4.20f, 1.63f, 0.30f, 0.70f, 0.76f, 0.90f, 0.34f, 0.08f, -0.30f, -0.84f, 1.36f, 0.92f, 0.90f, 0.15f, 0.15f, 0.14f, 0.1f, 2, kChromeBumpers | kRoundLamps | kTwinLamps},
+      {"chevette",  4.20f, 1.57f, 0.30f, 0.68f, 0.74f, 0.88f, 0.28f, 0.04f, -0.38f, -0.58f, 1.33f, 0.90f, 0.86f, 0.20f, 0.15f, 0.13f, 0.1f, 2, kChromeBumpers},
+      {"escort",    4.05f, 1.64f, 0.31f, 0.70f, 0.78f, 0.92f, 0.36f, 0.04f, -0.55f, -0.92f, 1.40f, 0.98f, 0.94f, 0.30f, 0.20f, 0.14f, 0.2f, 2, 0},
+      {"astra",     4.11f, 1.71f, 0.32f, 0.70f, 0.80f, 0.98f, 0.40f, -0.02f, -0.62f, -0.92f, 1.43f, 1.02f, 0.98f, 0.60f, 0.30f, 0.16f, 0.5f, 3, kBodyBumpers},
+      {"civic",     4.50f, 1.75f, 0.30f, 0.68f, 0.78f, 0.96f, 0.40f, 0.00f, -0.38f, -0.66f, 1.43f, 1.00f, 0.98f, 0.60f, 0.30f, 0.16f, 0.4f, 3, kSpoiler | kBodyBumpers},
+      {"brasilia",  4.00f, 1.60f, 0.31f, 0.72f, 0.80f, 0.90f, 0.42f, 0.18f, -0.86f, -0.94f, 1.45f, 0.94f, 0.90f, 0.15f, 0.10f, 0.10f, 0.1f, 2, kChromeBumpers | kRoundLamps | kTwinLamps},
+      {"camaro",    4.80f, 1.90f, 0.30f, 0.70f, 0.80f, 0.98f, 0.10f, -0.14f, -0.42f, -0.62f, 1.36f, 1.00f, 0.98f, 0.40f, 0.20f, 0.16f, 0.3f, 1, kStripes | kScoop | kSpoiler | kBodyBumpers},
+      {"maverick",  4.70f, 1.80f, 0.28f, 0.70f, 0.74f, 0.86f, 0.22f, 0.00f, -0.22f, -0.72f, 1.34f, 0.88f, 0.86f, 0.15f, 0.15f, 0.14f, 0.1f, 1, kChromeBumpers | kRoundLamps | kStripes},
+      {"unoescada", 3.69f, 1.55f, 0.31f, 0.74f, 0.80f, 0.94f, 0.46f, 0.20f, -0.90f, -0.97f, 1.44f, 0.98f, 0.94f, 0.25f, 0.10f, 0.12f, 0.0f, 2, kLadder},
   };
   return kShapes;
+}
+// clang-format on
+
+constexpr float kWheelRadius = 0.33f;
+constexpr float kArchRadius = 0.37f;
+float AxleZ(const CarShape& s) { return s.length * 0.5f - 0.75f; }
+float WheelX(const CarShape& s) { return s.width * 0.5f - 0.08f; }
+
+float Smoothstep(float e0, float e1, float x) {
+  float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// A surface lofted through cross-sections: rows along z, each the same number of points round the right half
+// (the left half is its mirror). Normals are smoothed over the grid; every quad takes a material of its own.
+class Loft {
+ public:
+  std::vector<std::vector<Vec3>> rows;
+  std::vector<std::vector<std::pair<Rgb, float>>> mats;  // per quad: rows-1 by points-1
+  std::vector<Vec3> inside;                              // a point inside the solid for each row
+  bool mirror = true;
+  bool centred = true;  // the first and last points of each row lie on the car's middle plane
+
+  void Emit(Builder& b) const {
+    const size_t n = rows.size(), m = rows[0].size();
+    std::vector<std::vector<Vec3>> normals(n, std::vector<Vec3>(m));
+    auto faceNormal = [&](size_t i, size_t j) {
+      Vec3 f = Cross(rows[i + 1][j + 1] - rows[i][j], rows[i][j + 1] - rows[i + 1][j]);
+      Vec3 mid = (rows[i][j] + rows[i + 1][j + 1]) * 0.5f;
+      Vec3 in = (inside[i] + inside[i + 1]) * 0.5f;
+      return Dot(f, mid - in) < 0 ? -f : f;
+    };
+    for (size_t i = 0; i + 1 < n; ++i)
+      for (size_t j = 0; j + 1 < m; ++j) {
+        Vec3 f = faceNormal(i, j);
+        for (auto [a, c] : {std::pair{i, j}, {i + 1, j}, {i, j + 1}, {i + 1, j + 1}}) normals[a][c] += f;
+      }
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < m; ++j) {
+        Vec3& v = normals[i][j];
+        if (centred && (j == 0 || j + 1 == m)) v.x = 0;
+        v = v.Length() > 1e-8f ? v.Normalized() : Vec3{0, 1, 0};
+      }
+    for (int side = 0; side < (mirror ? 2 : 1); ++side) {
+      float sx = side == 0 ? 1.0f : -1.0f;
+      auto at = [&](size_t i, size_t j) { return Vec3{rows[i][j].x * sx, rows[i][j].y, rows[i][j].z}; };
+      auto nat = [&](size_t i, size_t j) { return Vec3{normals[i][j].x * sx, normals[i][j].y, normals[i][j].z}; };
+      for (size_t i = 0; i + 1 < n; ++i)
+        for (size_t j = 0; j + 1 < m; ++j) {
+          auto [col, mat] = mats[i][j];
+          Vec3 f = faceNormal(i, j);
+          f.x *= sx;
+          Tri(b, at(i, j), at(i + 1, j), at(i + 1, j + 1), nat(i, j), nat(i + 1, j), nat(i + 1, j + 1), f, col, mat);
+          Tri(b, at(i, j), at(i + 1, j + 1), at(i, j + 1), nat(i, j), nat(i + 1, j + 1), nat(i, j + 1), f, col, mat);
+        }
+    }
+  }
+
+  // A flat cap closing the row `i` (the nose or the tail), facing along `dir`.
+  void Cap(Builder& b, size_t i, float dir, Rgb col, float mat) const {
+    const std::vector<Vec3>& r = rows[i];
+    Vec3 c{0, (r.front().y + r.back().y) * 0.5f, r.front().z};
+    Vec3 n{0, 0, dir};
+    for (float sx : {1.0f, -1.0f})
+      for (size_t j = 0; j + 1 < r.size(); ++j) {
+        Vec3 p{r[j].x * sx, r[j].y, r[j].z}, q{r[j + 1].x * sx, r[j + 1].y, r[j + 1].z};
+        Tri(b, c, p, q, n, n, n, n, col, mat);
+      }
+  }
+
+  static void Tri(Builder& b, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 n0, Vec3 n1, Vec3 n2, Vec3 outward, Rgb col, float mat) {
+    Vec3 f = Cross(p1 - p0, p2 - p0);
+    if (f.Length() < 1e-9f) return;
+    if (Dot(f, outward) < 0) {
+      std::swap(p1, p2);
+      std::swap(n1, n2);
+    }
+    // Where the surface folds sharply the smoothed normal can face away from the triangle: that corner is lit flat.
+    Vec3 flat = Dot(f, outward) < 0 ? -f.Normalized() : f.Normalized();
+    for (auto [p, nn] : {std::pair{p0, n0}, {p1, n1}, {p2, n2}}) {
+      if (Dot(nn, flat) <= 0.05f) nn = flat;
+      b.data.vertices.push_back({p.x, p.y, p.z, nn.x, nn.y, nn.z, col.r, col.g, col.b, mat});
+    }
+  }
+};
+
+// A flat round plate facing along z (dir +1 forward, -1 back) at (x, y, z).
+void Disc(Builder& b, Vec3 c, float r, float dir, Rgb col, float mat, int seg = 12) {
+  Vec3 n{0, 0, dir};
+  for (int i = 0; i < seg; ++i) {
+    float a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
+    Vec3 p{c.x + r * std::cos(a0), c.y + r * std::sin(a0), c.z}, q{c.x + r * std::cos(a1), c.y + r * std::sin(a1), c.z};
+    Loft::Tri(b, c, p, q, n, n, n, n, col, mat);
+  }
 }
 
 MeshData Car(const CarShape& s) {
   Builder b;
-  float hl = s.length / 2, w = s.halfWidth;
-  float zs = s.screenBase * hl, zr = s.rearBase * hl;
-  float beltF = s.belt - s.hoodDrop, beltR = s.belt - s.deckDrop;
-  float inset = 0.06f;
-  if (s.kind == CarShape::Beetle) {
-    // Round nose and tail: the lower body falls away at both ends, with fenders over the wheels.
-    b.Section(-hl, s.sill + 0.12f, beltR, w - 0.18f, w - 0.25f, -hl * 0.55f, s.sill, s.belt - 0.05f, w - 0.05f,
-              w - 0.08f, kPaint, 1);
-    b.Section(-hl * 0.55f, s.sill, s.belt - 0.05f, w - 0.05f, w - 0.08f, hl * 0.45f, s.sill, s.belt, w - 0.05f,
-              w - 0.08f, kPaint, 1);
-    b.Section(hl * 0.45f, s.sill, s.belt, w - 0.05f, w - 0.08f, hl, s.sill + 0.15f, beltF, w - 0.2f, w - 0.3f, kPaint,
-              1);
-    for (float fz : {hl * 0.62f, -hl * 0.62f}) {
-      b.Box({-w, s.sill + 0.15f, fz - 0.42f}, {w, s.belt - 0.12f, fz + 0.42f}, kPaint, 1);
+  const float hl = s.length * 0.5f, hw0 = s.width * 0.5f;
+  const bool beetle = (s.flags & kBeetle) != 0, bus = (s.flags & kBus) != 0, bed = (s.flags & kBed) != 0;
+  const float zScreen = s.screen * hl, zRoofF = s.roofFront * hl, zRoofR = s.roofRear * hl, zDeck = s.deckAt * hl;
+  const float axle = AxleZ(s);
+
+  // The side profile: straight lines between the stations, then rounded off by smoothing.
+  std::vector<std::pair<float, float>> keys = {{hl, s.nose},
+                                               {hl - std::max(s.noseRound * 0.5f, 0.04f), s.hood},
+                                               {zScreen, s.cowl},
+                                               {zRoofF, s.roof},
+                                               {zRoofR, s.roof},
+                                               {zDeck, s.deck},
+                                               {-hl + std::max(s.tailRound * 0.5f, 0.04f), s.tail},
+                                               {-hl, s.tail - 0.03f}};
+  auto profile = [&](float z) {
+    for (size_t k = 0; k + 1 < keys.size(); ++k) {
+      auto [z0, y0] = keys[k];
+      auto [z1, y1] = keys[k + 1];
+      if (z <= z0 && z >= z1) return z0 - z1 < 1e-4f ? y1 : y0 + (y1 - y0) * (z0 - z) / (z0 - z1);
     }
-    // The dome: three slabs stepping in towards the roof.
-    float y0 = s.belt, y1 = s.belt + (s.roof - s.belt) * 0.55f, y2 = s.roof;
-    b.Section(zr - 0.25f, y0, y1, w - inset, w - 0.14f, zs + 0.1f, y0, y1, w - inset, w - 0.14f, kGlass, 0);
-    b.Section(zr + 0.1f, y1, y2, w - 0.14f, w - 0.22f, zs - 0.3f, y1, y2, w - 0.14f, w - 0.22f, kPaint, 1);
-    b.Section(zr - 0.26f, y0 - 0.01f, y1 - 0.15f, w - inset + 0.01f, w - 0.1f, zr + 0.25f, y0 - 0.01f, y1 - 0.05f,
-              w - inset + 0.01f, w - 0.1f, kPaint, 1);
-  } else {
-    // Lower body: nose, middle and tail slabs so the hood and the deck can fall away.
-    float zMidF = std::min(zs, hl * 0.9f), zMidR = std::max(zr, -hl * 0.9f);
-    b.Section(zMidF, s.sill, s.belt, w, w - 0.02f, hl, s.sill + 0.05f, beltF, w - 0.06f, w - 0.1f, kPaint, 1);
-    b.Section(zMidR, s.sill, s.belt, w, w - 0.02f, zMidF, s.sill, s.belt, w, w - 0.02f, kPaint, 1);
-    b.Section(-hl, s.sill + 0.05f, beltR, w - 0.04f, w - 0.08f, zMidR, s.sill, s.belt, w, w - 0.02f, kPaint, 1);
-    float cabinRear = zr, cabinRoofRear = zr + s.rearRake;
-    if (s.kind == CarShape::Pickup) {
-      cabinRear = -hl * 0.12f;
-      cabinRoofRear = cabinRear + 0.05f;
-      // The open bed: a dark floor inside the body sides.
-      b.Box({-w + 0.06f, s.belt - 0.02f, -hl + 0.08f}, {w - 0.06f, s.belt + 0.005f, cabinRear}, kTrim, 0);
-      for (float sx : {-1.0f, 1.0f}) {
-        b.Box({sx > 0 ? w - 0.06f : -w, s.belt, -hl}, {sx > 0 ? w : -w + 0.06f, s.belt + 0.12f, cabinRear}, kPaint, 1);
+    return z > 0 ? keys.front().second : keys.back().second;
+  };
+  constexpr int kRows = 72;
+  std::vector<float> zs(kRows), top(kRows), belt(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    zs[static_cast<size_t>(i)] = hl - s.length * static_cast<float>(i) / (kRows - 1);
+    top[static_cast<size_t>(i)] = profile(zs[static_cast<size_t>(i)]);
+  }
+  // Rounder cars are smoothed more; the ends keep their heights so the caps stay where they are.
+  if (beetle) {
+    // The beetle's outline is two arcs: the bonnet falling to the bumper and the one dome from the windscreen's
+    // top over the roof down to the tail.
+    const float zCowl = zScreen, domeAt = -0.2f;
+    for (size_t i = 0; i < zs.size(); ++i) {
+      float z = zs[i];
+      float u = (z - domeAt) / (z > domeAt ? 0.95f : hl + domeAt + 0.02f);
+      float dome = 0.35f + (s.roof - 0.35f) * std::sqrt(std::max(0.0f, 1 - u * u));
+      float bonnet = 0;
+      if (z > zCowl) {
+        float v = (z - zCowl) / (hl - zCowl);
+        bonnet = s.nose + (1.0f - s.nose) * std::sqrt(std::max(0.0f, 1 - v * v));
       }
-      b.Box({-w, s.belt, -hl}, {w, s.belt + 0.12f, -hl + 0.06f}, kPaint, 1);
-    }
-    // The greenhouse: glass sides leaning in, a painted roof slab on top.
-    float yTop = s.roof - 0.05f;
-    float zTopF = zs - s.frontRake, zTopR = cabinRoofRear;
-    if (s.kind == CarShape::Estate || s.kind == CarShape::Van || s.kind == CarShape::Hatch)
-      zTopR = std::max(zr + s.rearRake, -hl + 0.05f);
-    if (s.kind == CarShape::Van) zTopF = zs - 0.1f;
-    b.Section(cabinRear, s.belt, yTop, w - inset, w - 0.14f, zs, s.belt, yTop, w - inset, w - 0.14f, kGlass, 0);
-    b.Hex({Vec3{-(w - 0.14f), yTop, cabinRear},
-           {w - 0.14f, yTop, cabinRear},
-           {w - 0.14f, yTop, zs},
-           {-(w - 0.14f), yTop, zs},
-           {-(w - 0.15f), yTop + 0.05f, zTopR},
-           {w - 0.15f, yTop + 0.05f, zTopR},
-           {w - 0.15f, yTop + 0.05f, zTopF},
-           {-(w - 0.15f), yTop + 0.05f, zTopF}},
-          kPaint, 1);
-    // Pillars between the windows, so the glass reads as windows.
-    float midZ = (zs + cabinRear) * 0.5f;
-    b.Box({-(w - inset) - 0.01f, s.belt, midZ - 0.05f}, {-(w - 0.14f) + 0.0f, yTop, midZ + 0.05f}, kPaint, 1);
-    b.Box({w - 0.14f, s.belt, midZ - 0.05f}, {w - inset + 0.01f, yTop, midZ + 0.05f}, kPaint, 1);
-    if (s.kind == CarShape::Van) {
-      // The two-tone front and the big badge of the bus.
-      b.Box({-w + 0.02f, s.belt - 0.35f, hl - 0.01f}, {w - 0.02f, s.belt - 0.02f, hl + 0.02f}, kWhite, 0);
-      b.Box({-0.12f, s.belt - 0.3f, hl + 0.02f}, {0.12f, s.belt - 0.06f, hl + 0.035f}, kChrome, 0);
-    }
-    if (s.kind == CarShape::Muscle) {
-      b.Box({-0.28f, s.belt - 0.02f, zs + 0.4f}, {0.28f, s.belt + 0.07f, hl - 0.6f}, kTrim, 0);    // hood scoop
-      b.Box({-w + 0.05f, beltR, -hl + 0.05f}, {w - 0.05f, beltR + 0.06f, -hl + 0.25f}, kTrim, 0);  // lip spoiler
-      b.Box({-0.12f, s.belt - 0.005f, -hl}, {0.12f, s.belt + 0.002f, hl}, kWhite, 0);              // racing stripe
-    }
-    if (s.ladder) {
-      float y = s.roof + 0.08f;
-      for (float sx : {-0.42f, 0.42f})
-        b.Box({sx - 0.025f, y, zr - 0.1f}, {sx + 0.025f, y + 0.04f, zs + 0.1f}, kChrome, 0);
-      for (float z = zr; z <= zs + 0.01f; z += (zs - zr) / 6)
-        b.Box({-0.42f, y, z - 0.02f}, {0.42f, y + 0.03f, z + 0.02f}, kChrome, 0);
-      for (float sx : {-0.4f, 0.4f})
-        for (float z : {zr + 0.1f, zs - 0.1f})
-          b.Box({sx - 0.02f, s.roof - 0.02f, z - 0.02f}, {sx + 0.02f, y, z + 0.02f}, kTrim, 0);
+      top[i] = std::max({dome, bonnet, s.nose});
     }
   }
-  // Bumpers, lamps and the dark wheel arches.
-  b.Box({-w + 0.02f, s.sill - 0.02f, hl - 0.02f}, {w - 0.02f, s.sill + 0.14f, hl + 0.06f},
-        s.kind == CarShape::Beetle || s.kind == CarShape::Muscle ? kChrome : kTrim, 0);
-  b.Box({-w + 0.02f, s.sill - 0.02f, -hl - 0.06f}, {w - 0.02f, s.sill + 0.14f, -hl + 0.02f},
-        s.kind == CarShape::Beetle || s.kind == CarShape::Muscle ? kChrome : kTrim, 0);
-  float lampY = s.kind == CarShape::Beetle ? s.belt - 0.2f : (s.sill + beltF) * 0.5f + 0.08f;
-  float lampYr = (s.sill + beltR) * 0.5f + 0.08f;
-  for (float sx : {-1.0f, 1.0f}) {
-    float cx = sx * (w - 0.2f);
-    b.Box({cx - 0.13f, lampY - 0.06f, hl + 0.005f}, {cx + 0.13f, lampY + 0.06f, hl + 0.04f}, kHeadlight, 0);
-    b.Box({cx - 0.12f, lampYr - 0.06f, -hl - 0.04f}, {cx + 0.12f, lampYr + 0.06f, -hl - 0.005f}, kTaillight, 0);
-    for (float az : {hl * 0.62f, -hl * 0.62f}) {
-      float x0 = sx > 0 ? w + 0.001f : -w - 0.004f;
-      b.Box({x0, s.sill - 0.01f, az - 0.38f}, {x0 + 0.003f, s.sill + 0.28f, az + 0.38f}, kRubber, 0);
+  int passes = beetle ? 1 : 2 + static_cast<int>(s.round * 6);
+  for (int p = 0; p < passes; ++p) {
+    std::vector<float> t = top;
+    for (size_t i = 1; i + 1 < t.size(); ++i) top[i] = 0.25f * t[i - 1] + 0.5f * t[i] + 0.25f * t[i + 1];
+  }
+  // The belt runs straight from the screen's base to the rear glass's; in front and behind it is the top.
+  for (size_t i = 0; i < zs.size(); ++i) {
+    float z = zs[i];
+    if (z <= zScreen && z >= zDeck) {
+      float t = (zScreen - z) / std::max(zScreen - zDeck, 1e-3f);
+      belt[i] = std::min(top[i], s.cowl + (s.deck - s.cowl) * t);
+    } else {
+      belt[i] = top[i];
+    }
+  }
+
+  const float endIn = 0.08f + 0.14f * s.round;
+  auto halfWidth = [&](float z) {
+    float w = beetle ? hw0 - 0.17f : hw0;
+    float into = 0, len = 1;
+    if (z > hl - s.noseRound) into = z - (hl - s.noseRound), len = s.noseRound;
+    if (z < -hl + s.tailRound) into = (-hl + s.tailRound) - z, len = s.tailRound;
+    if (len > 0 && into > 0) {
+      float u = std::min(into / len, 1.0f);
+      w -= endIn * (1 - std::sqrt(std::max(0.0f, 1 - u * u)));
+    }
+    return w;
+  };
+  auto bottom = [&](float z, float beltY) {
+    float y = s.sill;
+    float fromEnd = hl - std::fabs(z);
+    if (fromEnd < 0.35f) y += 0.10f * (1 - fromEnd / 0.35f);
+    if (!beetle)
+      for (float a : {axle, -axle}) {
+        float dz = z - a;
+        if (std::fabs(dz) < kArchRadius)
+          y = std::max(y, kWheelRadius + std::sqrt(kArchRadius * kArchRadius - dz * dz) * 0.95f);
+      }
+    return std::min(y, beltY - 0.1f);
+  };
+
+  // Where the side windows are split by pillars.
+  std::vector<float> pillarZ;
+  {
+    float z0 = zScreen - 0.05f, z1 = std::max(zRoofR, zDeck) + 0.02f;
+    for (int k = 1; k < s.windows; ++k) pillarZ.push_back(z0 + (z1 - z0) * static_cast<float>(k) / s.windows);
+  }
+  auto inPillar = [&](float za, float zb) {
+    for (float p : pillarZ)
+      if (std::min(za, zb) - 0.03f <= p && p <= std::max(za, zb) + 0.03f) return true;
+    return false;
+  };
+
+  Loft body;
+  const Rgb upper = bus ? kWhite : kPaint;
+  const float upperMat = bus ? 0.0f : 1.0f;
+  for (size_t i = 0; i < zs.size(); ++i) {
+    float z = zs[i], hw = halfWidth(z), yt = top[i], yb = belt[i];
+    float c = std::max(0.0f, yt - yb);
+    float cab = Smoothstep(0.0f, 0.12f, c);
+    float yBot = bottom(z, yb);
+    float round = s.round;
+    float hwR = hw - s.inset * cab - 0.02f;
+    float crown = 0.02f + 0.05f * round + 0.02f * (1 - cab);
+    std::vector<Vec3> r = {
+        {0, yBot, z},
+        {hw - 0.10f - 0.05f * round, yBot, z},
+        {hw - 0.01f - 0.04f * round, yBot + 0.08f, z},
+        {hw, yBot + (yb - yBot) * 0.55f, z},
+        {hw - 0.015f - 0.03f * round, yb - 0.03f, z},
+        {hw - 0.05f - 0.04f * round, yb, z},
+        {hw - 0.05f - 0.04f * round + (hwR - hw + 0.05f + 0.04f * round) * cab, yb + std::max(c - 0.05f, 0.012f), z},
+        {(hwR - 0.10f) * cab + (hw - 0.22f - 0.1f * round) * (1 - cab), yt + crown * 0.6f, z},
+        {0.16f, yt + crown * 0.95f, z},
+        {0, yt + crown, z},
+    };
+    body.rows.push_back(r);
+    body.inside.push_back({0, (yBot + yt) * 0.5f, z});
+  }
+  for (size_t i = 0; i + 1 < zs.size(); ++i) {
+    float za = zs[i], zb = zs[i + 1], zm = (za + zb) * 0.5f;
+    float cm = std::max(0.0f, (top[i] + top[i + 1] - belt[i] - belt[i + 1]) * 0.5f);
+    bool cabin = cm > 0.04f;
+    bool screenZone = zm > zRoofF && zm < zScreen + 0.02f;
+    bool rearZone = zm < zRoofR && zm > zDeck - 0.02f;
+    bool bedZone = bed && zm < zDeck && zm > -hl + 0.06f;
+    std::vector<std::pair<Rgb, float>> m(9, {kPaint, 1.0f});
+    m[0] = {kUnder, 0};
+    if (cabin) {
+      m[5] = inPillar(za, zb) ? std::pair{kTrim, 0.0f} : std::pair{kGlass, kMatGlass};
+      if (bus) m[5] = inPillar(za, zb) ? std::pair{kWhite, 0.0f} : std::pair{kGlass, kMatGlass};
+      m[6] = {upper, upperMat};
+      m[7] = m[8] = {upper, upperMat};
+      if (screenZone || rearZone) m[7] = m[8] = {kGlass, kMatGlass};
+      if (rearZone && bed) m[7] = m[8] = {kGlass, kMatGlass};
+    }
+    if (bedZone) m[6] = m[7] = m[8] = {kTrim, 0};
+    if ((s.flags & kStripes) && !(cabin && (screenZone || rearZone)) && !bedZone) m[8] = {kWhite, 0};
+    body.mats.push_back(m);
+  }
+  body.Emit(b);
+  body.Cap(b, 0, 1, kPaint, 1);
+  body.Cap(b, zs.size() - 1, -1, kPaint, 1);
+
+  // Heights and widths at the two ends, where the lamps and bumpers go.
+  const Vec3 front = body.rows.front()[0], rear = body.rows.back()[0];
+  const float fw = halfWidth(hl), rw = halfWidth(-hl);
+  const float fTop = top.front(), rTop = top.back();
+  const Rgb bumper = (s.flags & kChromeBumpers) ? kChrome : (s.flags & kBodyBumpers) ? kPaint : kTrim;
+  const float bumperMat = (s.flags & kChromeBumpers) ? kMatMetal : (s.flags & kBodyBumpers) ? 1.0f : 0.0f;
+  const float fb = front.y, rb = rear.y;
+
+  if (beetle) {
+    // Round wings over each wheel, standing out of the narrow body, with running boards between them.
+    const float xc = hw0 - 0.17f, fwid = 0.17f;
+    for (float a : {axle, -axle}) {
+      bool isFront = a > 0;
+      float zf = a + (isFront ? 0.62f : 0.45f), zr = a - (isFront ? 0.45f : 0.62f);
+      Loft wing;
+      wing.centred = false;
+      constexpr int kWingRows = 24, kWingPts = 9;
+      for (int i = 0; i < kWingRows; ++i) {
+        float z = zf + (zr - zf) * static_cast<float>(i) / (kWingRows - 1);
+        float dz = z - a, len = dz > 0 ? zf - a : a - zr;
+        float yLo = std::max(s.sill + 0.02f, kWheelRadius + std::sqrt(std::max(0.0f, 0.42f * 0.42f - dz * dz)));
+        float yHi = std::max(yLo + 0.015f, kWheelRadius + (isFront ? 0.55f : 0.52f) *
+                                                              std::sqrt(std::max(0.0f, 1 - (dz / len) * (dz / len))));
+        float w = fwid * (0.55f + 0.45f * std::sqrt(std::max(0.0f, 1 - (dz / len) * (dz / len))));
+        std::vector<Vec3> r;
+        for (int k = 0; k < kWingPts; ++k) {
+          float ang = kPi * static_cast<float>(k) / (kWingPts - 1);
+          r.push_back({xc - w * std::cos(ang), yLo + (yHi - yLo) * std::pow(std::sin(ang), 0.6f), z});
+        }
+        wing.rows.push_back(r);
+        wing.inside.push_back({xc, yLo, z});
+      }
+      wing.mats.assign(kWingRows - 1, std::vector<std::pair<Rgb, float>>(kWingPts - 1, {kPaint, 1.0f}));
+      wing.Emit(b);
+      // Lamps: the headlamps sit up on the front wings, the small tail lamps on the rear ones.
+      for (float sx : {1.0f, -1.0f}) {
+        if (isFront) {
+          Disc(b, {sx * xc, 0.76f, a + 0.43f}, 0.105f, 1, kChrome, kMatMetal);
+          Disc(b, {sx * xc, 0.76f, a + 0.435f}, 0.09f, 1, kHeadlight, kMatLamp);
+        } else {
+          Disc(b, {sx * xc, 0.70f, a - 0.41f}, 0.06f, -1, kTaillight, kMatLamp, 10);
+        }
+      }
+    }
+    for (float sx : {1.0f, -1.0f}) {
+      float x0 = sx * (hw0 - 0.30f), x1 = sx * (hw0 - 0.03f);
+      b.Box({std::min(x0, x1), s.sill - 0.04f, -axle + 0.40f}, {std::max(x0, x1), s.sill + 0.0f, axle - 0.40f}, kTrim,
+            0);
+    }
+    // The bonnet's ridge and the chrome handle, and the louvres of the engine lid.
+    b.Box({-0.04f, fTop - 0.01f, hl - 0.35f}, {0.04f, fTop + 0.03f, hl - 0.02f}, kChrome, kMatMetal);
+    for (int k = 0; k < 4; ++k) {
+      float z = -hl + 0.45f + 0.06f * static_cast<float>(k);
+      float y = top[static_cast<size_t>((hl - z) / s.length * (kRows - 1))] + 0.05f;
+      b.Box({-0.16f, y - 0.02f, z - 0.015f}, {0.16f, y + 0.005f, z + 0.015f}, kGrille, 0);
+    }
+  } else {
+    // The lamps, the grille and the number plates on the two faces.
+    const float lampY = std::clamp(fTop - 0.12f, fb + 0.22f, fTop - 0.06f);
+    if (!bus) {
+      float gw = fw - (s.flags & kRoundLamps ? 0.42f : 0.40f);
+      b.Box({-gw, lampY - 0.07f, hl - 0.01f}, {gw, lampY + 0.05f, hl + 0.012f}, kGrille, 0);
+    }
+    for (float sx : {1.0f, -1.0f}) {
+      if (bus) {
+        Disc(b, {sx * (fw - 0.28f), 0.78f, hl + 0.012f}, 0.10f, 1, kChrome, kMatMetal);
+        Disc(b, {sx * (fw - 0.28f), 0.78f, hl + 0.016f}, 0.085f, 1, kHeadlight, kMatLamp);
+        Disc(b, {sx * (fw - 0.28f), 0.62f, hl + 0.012f}, 0.03f, 1, kIndicator, kMatLamp, 8);
+      } else if (s.flags & kRoundLamps) {
+        int n = s.flags & kTwinLamps ? 2 : 1;
+        for (int k = 0; k < n; ++k) {
+          float x = sx * (fw - 0.17f - 0.19f * static_cast<float>(k));
+          Disc(b, {x, lampY, hl + 0.012f}, 0.085f, 1, kChrome, kMatMetal);
+          Disc(b, {x, lampY, hl + 0.016f}, 0.07f, 1, kHeadlight, kMatLamp);
+        }
+      } else {
+        float x0 = sx * (fw - 0.08f), x1 = sx * (fw - 0.38f);
+        b.Box({std::min(x0, x1), lampY - 0.06f, hl - 0.01f}, {std::max(x0, x1), lampY + 0.06f, hl + 0.02f}, kHeadlight,
+              kMatLamp);
+      }
+      // Tail lamps.
+      float ty = std::clamp(rTop - 0.14f, rb + 0.2f, rTop - 0.08f);
+      if (bus) {
+        Disc(b, {sx * (rw - 0.12f), ty, -hl - 0.012f}, 0.05f, -1, kTaillight, kMatLamp, 10);
+      } else {
+        float th = s.flags & kBigTail ? 0.12f : 0.07f;
+        float x0 = sx * (rw - 0.06f), x1 = sx * (rw - 0.36f);
+        b.Box({std::min(x0, x1), ty - th, -hl - 0.02f}, {std::max(x0, x1), ty + 0.06f, -hl + 0.01f}, kTaillight,
+              kMatLamp);
+      }
+    }
+    if (bus) {
+      // The V of the two-tone front, the big badge in it and the split windscreen.
+      float yTopF = fTop - 0.01f, zf = hl + 0.006f;
+      Vec3 n{0, 0, 1};
+      Vec3 a{-fw + 0.02f, yTopF, zf}, c{fw - 0.02f, yTopF, zf}, d{fw - 0.02f, yTopF - 0.12f, zf},
+          e{-fw + 0.02f, yTopF - 0.12f, zf}, v{0, 0.66f, zf};
+      Loft::Tri(b, a, c, d, n, n, n, n, kWhite, 0);
+      Loft::Tri(b, a, d, e, n, n, n, n, kWhite, 0);
+      Loft::Tri(b, e, d, v, n, n, n, n, kWhite, 0);
+      Disc(b, {0, 0.86f, hl + 0.012f}, 0.12f, 1, kChrome, kMatMetal, 16);
+      Disc(b, {0, 0.86f, hl + 0.016f}, 0.08f, 1, kPaint, 1, 16);
+      b.Box({-0.03f, s.cowl, zRoofF - 0.02f}, {0.03f, s.roof + 0.03f, zScreen + 0.06f}, kWhite, 0);
+    }
+    // Bumpers front and back.
+    b.Box({-fw - 0.03f, fb - 0.02f, hl - 0.08f}, {fw + 0.03f, fb + 0.13f, hl + 0.06f}, bumper, bumperMat);
+    b.Box({-rw - 0.03f, rb - 0.02f, -hl - 0.06f}, {rw + 0.03f, rb + 0.13f, -hl + 0.08f}, bumper, bumperMat);
+    b.Box({-0.2f, rb + 0.16f, -hl - 0.015f}, {0.2f, rb + 0.28f, -hl + 0.01f}, kWhite, 0);
+  }
+  // Door mirrors at the windscreen's foot.
+  for (float sx : {1.0f, -1.0f}) {
+    float hw = halfWidth(zScreen - 0.12f);
+    float x0 = sx * (hw - 0.10f), x1 = sx * (hw + 0.05f);
+    float y = s.cowl + 0.01f;
+    b.Box({std::min(x0, x1), y, zScreen - 0.16f}, {std::max(x0, x1), y + 0.09f, zScreen - 0.08f}, kPaint, 1);
+  }
+  if (s.flags & kScoop) {
+    float zc = (zScreen + hl) * 0.5f;
+    float y = profile(zc);
+    b.Section(zc - 0.5f, y - 0.05f, y + 0.05f, 0.30f, 0.24f, zc + 0.45f, y - 0.05f, y + 0.01f, 0.30f, 0.26f, kPaint, 1);
+  }
+  if (s.flags & kSpoiler) {
+    float y = top.back() + 0.02f;
+    b.Section(-hl + 0.02f, y, y + 0.05f, rw - 0.05f, rw - 0.06f, -hl + 0.22f, y - 0.01f, y + 0.01f, rw - 0.05f,
+              rw - 0.06f, kPaint, 1);
+  }
+  if (bed) {
+    // The tailgate's top edge and the rear of the cab, so the open bed reads.
+    b.Box({-rw + 0.04f, s.deck - 0.02f, -hl + 0.02f}, {rw - 0.04f, s.deck + 0.03f, -hl + 0.07f}, kPaint, 1);
+  }
+  if (s.flags & kLadder) {
+    float y = s.roof + 0.10f;
+    float z0 = zRoofR + 0.15f, z1 = zRoofF - 0.05f;
+    for (float sx : {-0.42f, 0.42f})
+      b.Box({sx - 0.025f, y, z0 - 0.1f}, {sx + 0.025f, y + 0.04f, z1 + 0.1f}, kChrome, kMatMetal);
+    for (float z = z0; z <= z1 + 0.01f; z += (z1 - z0) / 6)
+      b.Box({-0.42f, y, z - 0.02f}, {0.42f, y + 0.03f, z + 0.02f}, kChrome, kMatMetal);
+    for (float sx : {-0.5f, 0.5f})
+      for (float z : {z0, z1}) b.Box({sx - 0.03f, s.roof - 0.02f, z - 0.03f}, {sx + 0.03f, y, z + 0.03f}, kTrim, 0);
+    for (float z : {z0, z1}) b.Box({-0.55f, y - 0.03f, z - 0.03f}, {0.55f, y, z + 0.03f}, kTrim, 0);
+  }
+  return b.data;
+}
+
+// Street furniture and buildings, in metres (the buildings in unit space, scaled to their block).
+constexpr Rgb kKerbRed{0.72f, 0.12f, 0.1f};
+constexpr Rgb kKerbWhite{0.88f, 0.88f, 0.85f};
+constexpr Rgb kLine{0.9f, 0.9f, 0.86f};
+constexpr Rgb kPole{0.32f, 0.34f, 0.36f};
+constexpr Rgb kLeaves{0.2f, 0.42f, 0.16f};
+constexpr Rgb kBark{0.32f, 0.22f, 0.14f};
+constexpr Rgb kWindow{0.16f, 0.22f, 0.3f};
+constexpr Rgb kFrame{0.85f, 0.84f, 0.8f};
+
+// The lengths a street piece may take: a model far longer than the city would only cost memory.
+float Length(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1000.0f) : 0.0f; }
+
+std::vector<float> Numbers(const std::string& name) {
+  std::vector<float> out;
+  size_t at = name.find(':');
+  while (at != std::string::npos) {
+    out.push_back(static_cast<float>(std::atof(name.c_str() + at + 1)));
+    at = name.find(':', at + 1);
+  }
+  return out;
+}
+
+// Kerb stones along x, red and white every 2 m, standing on the road's edge.
+MeshData Kerb(float length) {
+  Builder b;
+  int n = std::max(1, static_cast<int>(length / 2));
+  float step = length / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    float x0 = -length / 2 + step * static_cast<float>(i);
+    // Only the faces that can be seen: the top and the two long sides (the stones' ends touch).
+    Rgb col = i % 2 == 0 ? kKerbRed : kKerbWhite;
+    float x1 = x0 + step;
+    Vec3 in{(x0 + x1) / 2, 0.05f, 0};
+    b.Quad({x0, 0.1f, -0.18f}, {x1, 0.1f, -0.18f}, {x1, 0.1f, 0.18f}, {x0, 0.1f, 0.18f}, col, 0, in);
+    b.Quad({x0, 0, -0.18f}, {x1, 0, -0.18f}, {x1, 0.1f, -0.18f}, {x0, 0.1f, -0.18f}, col, 0, in);
+    b.Quad({x0, 0, 0.18f}, {x1, 0, 0.18f}, {x1, 0.1f, 0.18f}, {x0, 0.1f, 0.18f}, col, 0, in);
+  }
+  return b.data;
+}
+
+// A road's paint along x: solid lines near both edges and a dashed one down the middle.
+MeshData Markings(float width, float length) {
+  Builder b;
+  // Paint is flat: one quad facing up, just above the asphalt.
+  const float y = 0.024f;
+  auto Line = [&](float x0, float x1, float z0, float z1) {
+    b.Quad({x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}, kLine, 0, {(x0 + x1) / 2, y - 1, (z0 + z1) / 2});
+  };
+  for (float s : {-1.0f, 1.0f}) {
+    float z = s * (width / 2 - 0.6f);
+    Line(-length / 2, length / 2, z - 0.08f, z + 0.08f);
+  }
+  for (float x = -length / 2 + 1; x + 3 <= length / 2; x += 6) Line(x, x + 3, -0.07f, 0.07f);
+  return b.data;
+}
+
+// A steel street light 7 m tall, its arm and lamp reaching out over the road along +z.
+MeshData StreetLight() {
+  Builder b;
+  b.Box({-0.15f, 0, -0.15f}, {0.15f, 0.5f, 0.15f}, kPole, 0);
+  b.Section(-0.07f, 0.5f, 7.0f, 0.07f, 0.05f, 0.07f, 0.5f, 7.0f, 0.07f, 0.05f, kPole, 0);
+  b.Box({-0.04f, 6.85f, 0}, {0.04f, 6.95f, 1.6f}, kPole, 0);
+  b.Box({-0.18f, 6.72f, 1.4f}, {0.18f, 6.88f, 2.0f}, kPole, 0);
+  b.Box({-0.15f, 6.70f, 1.43f}, {0.15f, 6.72f, 1.97f}, kHeadlight, kMatLamp);
+  return b.data;
+}
+
+// A street tree: a trunk and a round crown, lumpy enough not to look turned on a lathe.
+MeshData Tree() {
+  Builder b;
+  b.Section(-0.12f, 0, 2.6f, 0.14f, 0.09f, 0.12f, 0, 2.6f, 0.14f, 0.09f, kBark, 0);
+  const int rings = 6, seg = 10;
+  const Vec3 c{0, 3.6f, 0};
+  auto at = [&](int r, int k) {
+    float th = kPi * static_cast<float>(r) / rings, ph = 2 * kPi * static_cast<float>(k) / seg;
+    float bump = 1.0f + 0.12f * std::sin(3 * ph + static_cast<float>(r)) * std::sin(th);
+    return Vec3{1.9f * bump * std::sin(th) * std::cos(ph), 1.6f * bump * std::cos(th),
+                1.9f * bump * std::sin(th) * std::sin(ph)};
+  };
+  for (int r = 0; r < rings; ++r)
+    for (int k = 0; k < seg; ++k) {
+      Vec3 p00 = at(r, k), p01 = at(r, k + 1), p10 = at(r + 1, k), p11 = at(r + 1, k + 1);
+      Rgb leaf{kLeaves.r * (0.85f + 0.05f * static_cast<float>((r + k) % 4)), kLeaves.g, kLeaves.b};
+      if (r > 0) b.Tri(c + p00, c + p01, c + p11, leaf, 0, c);
+      if (r + 1 < rings) b.Tri(c + p00, c + p11, c + p10, leaf, 0, c);
+    }
+  return b.data;
+}
+
+// A low concrete barrier along x in red and white blocks of 2 m.
+MeshData Barrier(float length) {
+  Builder b;
+  int n = std::max(1, static_cast<int>(length / 2));
+  float step = length / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) {
+    float x0 = -length / 2 + step * static_cast<float>(i), x1 = x0 + step - 0.04f;
+    Rgb col = i % 2 == 0 ? kKerbRed : kKerbWhite;
+    b.Hex({Vec3{x0, 0, -0.3f},
+           {x1, 0, -0.3f},
+           {x1, 0, 0.3f},
+           {x0, 0, 0.3f},
+           {x0, 0.8f, -0.12f},
+           {x1, 0.8f, -0.12f},
+           {x1, 0.8f, 0.12f},
+           {x0, 0.8f, 0.12f}},
+          col, 0);
+  }
+  return b.data;
+}
+
+// A block in unit space (-0.5..0.5, scaled to its size): walls in the block's own colour, rows of windows on
+// every face, and a roof and ground floor in the style's manner.
+MeshData Building(int style, int floors, int bays, int deep) {
+  Builder b;
+  b.Box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPaint, 1);
+  const float storey = 1.0f / static_cast<float>(floors);
+  // Window size within each bay and storey, by style: offices wide bands, brick tall sashes, shops small.
+  const float ww = style == 0 ? 0.8f : style == 1 ? 0.45f : 0.55f;
+  const float wh = style == 0 ? 0.55f : style == 1 ? 0.6f : 0.45f;
+  const float e = 0.004f;
+  auto face = [&](int axis, float sign, int count) {
+    for (int f = 0; f < floors; ++f) {
+      float y0 = -0.5f + storey * (static_cast<float>(f) + (1 - wh) / 2), y1 = y0 + storey * wh;
+      bool ground = f == 0;
+      for (int k = 0; k < count; ++k) {
+        float u = 1.0f / static_cast<float>(count);
+        float a0 = -0.5f + u * (static_cast<float>(k) + (1 - ww) / 2), a1 = a0 + u * ww;
+        float g0 = y0, g1 = y1;
+        Rgb col = kWindow;
+        if (ground && style == 2) {
+          // Shop fronts: wide, down to the pavement, under an awning.
+          a0 = -0.5f + u * (static_cast<float>(k) + 0.08f);
+          a1 = a0 + u * 0.84f;
+          g0 = -0.5f + storey * 0.08f;
+          g1 = -0.5f + storey * 0.75f;
+          col = Rgb{0.25f, 0.28f, 0.3f};
+        }
+        // One quad just off the wall, facing out.
+        if (axis == 0) {
+          float x = sign * (0.5f + e);
+          b.Quad({x, g0, a0}, {x, g0, a1}, {x, g1, a1}, {x, g1, a0}, col, kMatGlass, {0, 0, 0});
+        } else {
+          float z = sign * (0.5f + e);
+          b.Quad({a0, g0, z}, {a1, g0, z}, {a1, g1, z}, {a0, g1, z}, col, kMatGlass, {0, 0, 0});
+        }
+        if (ground && style == 2) {
+          Rgb awning = k % 2 == 0 ? Rgb{0.7f, 0.16f, 0.12f} : Rgb{0.15f, 0.4f, 0.55f};
+          float out = 0.05f;
+          if (axis == 0) {
+            float x = sign * 0.5f;
+            b.Box({std::min(x, x + sign * out), g1, a0}, {std::max(x, x + sign * out), g1 + storey * 0.08f, a1}, awning,
+                  0);
+          } else {
+            float z = sign * 0.5f;
+            b.Box({a0, g1, std::min(z, z + sign * out)}, {a1, g1 + storey * 0.08f, std::max(z, z + sign * out)}, awning,
+                  0);
+          }
+        }
+      }
+    }
+  };
+  face(0, 1, deep);
+  face(0, -1, deep);
+  face(2, 1, bays);
+  face(2, -1, bays);
+  // Roofs: a parapet on the offices, a cornice on the brick, a flat roof with a water tank on the flats.
+  if (style == 0) {
+    b.Box({-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f + storey * 0.15f, -0.48f}, kFrame, 0);
+    b.Box({-0.5f, 0.5f, 0.48f}, {0.5f, 0.5f + storey * 0.15f, 0.5f}, kFrame, 0);
+    b.Box({-0.5f, 0.5f, -0.5f}, {-0.48f, 0.5f + storey * 0.15f, 0.5f}, kFrame, 0);
+    b.Box({0.48f, 0.5f, -0.5f}, {0.5f, 0.5f + storey * 0.15f, 0.5f}, kFrame, 0);
+  } else if (style == 1) {
+    b.Box({-0.51f, 0.5f - storey * 0.12f, -0.51f}, {0.51f, 0.5f, 0.51f}, kFrame, 0);
+  } else {
+    b.Box({-0.1f, 0.5f, -0.1f}, {0.1f, 0.5f + storey * 0.5f, 0.1f}, {0.35f, 0.45f, 0.55f}, 0);
+  }
+  return b.data;
+}
+
+// The workshop's floor: a square of side n metres in 1 m tiles of two greys, its top at y = 0.
+MeshData Tiles(int n) {
+  Builder b;
+  const float h = static_cast<float>(n) / 2;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k) {
+      float x0 = -h + static_cast<float>(i), z0 = -h + static_cast<float>(k);
+      Rgb col = (i + k) % 2 == 0 ? Rgb{0.3f, 0.3f, 0.32f} : Rgb{0.22f, 0.22f, 0.24f};
+      b.Quad({x0 + 0.01f, 0, z0 + 0.01f}, {x0 + 0.99f, 0, z0 + 0.01f}, {x0 + 0.99f, 0, z0 + 0.99f},
+             {x0 + 0.01f, 0, z0 + 0.99f}, col, 0, {x0 + 0.5f, -1, z0 + 0.5f});
+    }
+  return b.data;
+}
+
+// A band of yellow and black hazard stripes along x, 0.2 m tall, facing +z.
+MeshData Hazard(float length) {
+  Builder b;
+  const float h = 0.1f, lean = 0.2f, step = 0.3f;
+  b.Quad({-length / 2, -h, 0}, {length / 2, -h, 0}, {length / 2, h, 0}, {-length / 2, h, 0}, {0.9f, 0.72f, 0.1f}, 0,
+         {0, 0, -1});
+  for (float x = -length / 2; x + step + lean <= length / 2; x += 2 * step)
+    b.Quad({x, -h, 0.003f}, {x + step, -h, 0.003f}, {x + step + lean, h, 0.003f}, {x + lean, h, 0.003f},
+           {0.06f, 0.06f, 0.06f}, 0, {0, 0, -1});
+  return b.data;
+}
+
+// A fluorescent strip under the ceiling: a housing and its glowing tube.
+MeshData StripLight() {
+  Builder b;
+  b.Box({-0.9f, -0.06f, -0.12f}, {0.9f, 0.06f, 0.12f}, kPole, 0);
+  b.Box({-0.85f, -0.08f, -0.06f}, {0.85f, -0.06f, 0.06f}, {1.0f, 0.98f, 0.92f}, kMatLamp);
+  return b.data;
+}
+
+// Three tyres lying in a stack.
+MeshData TyreStack() {
+  Builder b;
+  const int seg = 16;
+  for (int t = 0; t < 3; ++t) {
+    float y0 = 0.22f * static_cast<float>(t), y1 = y0 + 0.21f;
+    for (int i = 0; i < seg; ++i) {
+      float a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
+      Vec3 p0{0.32f * std::cos(a0), 0, 0.32f * std::sin(a0)}, p1{0.32f * std::cos(a1), 0, 0.32f * std::sin(a1)};
+      Vec3 q0 = p0 * 0.62f, q1 = p1 * 0.62f;
+      Vec3 lo{0, y0, 0}, hi{0, y1, 0};
+      b.Quad(p0 + lo, p1 + lo, p1 + hi, p0 + hi, kRubber, 0, {0, (y0 + y1) / 2, 0});
+      b.Quad(q0 + hi, q1 + hi, p1 + hi, p0 + hi, {0.1f, 0.1f, 0.11f}, 0, {0, y0, 0});
     }
   }
   return b.data;
 }
 
+// A lamp's lens in unit space: a shallow dome facing +z that glows in the renderer's colour (material 5).
+MeshData Lamp() {
+  Builder b;
+  const int seg = 12;
+  for (int i = 0; i < seg; ++i) {
+    float a0 = 2 * kPi * i / seg, a1 = 2 * kPi * (i + 1) / seg;
+    Vec3 p0{0.5f * std::cos(a0), 0.5f * std::sin(a0), 0}, p1{0.5f * std::cos(a1), 0.5f * std::sin(a1), 0};
+    b.Tri(p0, p1, {0, 0, 0.5f}, kPaint, 5, {0, 0, -0.5f});
+  }
+  return b.data;
+}
+
 }  // namespace
+
+CarSize CarSizeOf(const std::string& key) {
+  for (const CarShape& s : Shapes())
+    if (key == s.key) return {s.length, s.width, AxleZ(s), WheelX(s)};
+  return {4, 1.7f, 1.25f, 0.73f};
+}
 
 const std::vector<std::string>& CarKeys() {
   static const std::vector<std::string> kKeys = [] {
@@ -400,6 +985,22 @@ MeshData BuildMesh(const std::string& name) {
   if (name == "cylinder") return Cylinder();
   if (name == "flame") return Flame();
   if (name.rfind("wheel:", 0) == 0) return Wheel(std::atoi(name.c_str() + 6));
+  if (name.rfind("kerb:", 0) == 0) return Kerb(Length(Numbers(name)[0]));
+  if (name.rfind("marks:", 0) == 0 && Numbers(name).size() == 2)
+    return Markings(Length(Numbers(name)[0]), Length(Numbers(name)[1]));
+  if (name.rfind("barrier:", 0) == 0) return Barrier(Length(Numbers(name)[0]));
+  if (name == "streetlight") return StreetLight();
+  if (name == "tree") return Tree();
+  if (name == "lamp") return Lamp();
+  if (name.rfind("tiles:", 0) == 0) return Tiles(std::clamp(static_cast<int>(Numbers(name)[0]), 1, 64));
+  if (name.rfind("hazard:", 0) == 0) return Hazard(Length(Numbers(name)[0]));
+  if (name == "striplight") return StripLight();
+  if (name == "tyrestack") return TyreStack();
+  if (name.rfind("building:", 0) == 0 && Numbers(name).size() == 4) {
+    std::vector<float> v = Numbers(name);
+    auto n = [](float f) { return std::clamp(static_cast<int>(f), 1, 40); };
+    return Building(std::clamp(static_cast<int>(v[0]), 0, 2), n(v[1]), n(v[2]), n(v[3]));
+  }
   if (name.rfind("car:", 0) == 0) {
     std::string key = name.substr(4);
     for (const CarShape& s : Shapes())

@@ -8,7 +8,9 @@
 
 namespace g22::app {
 
-// One corner of a flat-shaded triangle; `paint` 1 takes the renderer's colour, 0 keeps `color`.
+// One corner of a triangle. `paint` is its material: 0 keeps `color`, 1 takes the renderer's colour (the body
+// paint, with a clear coat on a car), 2 glass, 3 a lamp that lights itself, 4 polished metal, 5 a lamp that glows in
+// the renderer's colour.
 struct MeshVertex {
   float px, py, pz;
   float nx, ny, nz;
@@ -35,6 +37,12 @@ std::vector<ShadowVertex> BuildShadowMesh();
 
 // Builds the named mesh; unknown names give a unit box (so nothing in the world goes invisible).
 MeshData BuildMesh(const std::string& name);
+
+// A car model's size and where its wheels go (metres: axle z either side of the middle, wheel x either side).
+struct CarSize {
+  float length, width, axleZ, wheelX;
+};
+CarSize CarSizeOf(const std::string& key);
 
 // The car keys the library has a model for, in the game's order.
 const std::vector<std::string>& CarKeys();

@@ -16,8 +16,13 @@ namespace g22::app {
 
 namespace {
 
-// Faces are flat, so lighting per vertex equals lighting per pixel, and costs far less on a software rasteriser.
-const char* kVertex = R"(#version 330 core
+// Two programs from one source: the plain one lights each corner, which on a software rasteriser costs far less
+// than lighting each pixel, and is used for everything but the car bodies; the car one adds the clear coat's
+// highlight and the surroundings' reflection per pixel. The version line goes in front of both when they are built.
+const char* kVersion = "#version 330 core\n";
+const char* kCarShading = "#define CAR_SHADING 1\n";
+
+const char* kVertex = R"(
 layout(location=0) in vec3 aPos;
 layout(location=1) in vec3 aNormal;
 layout(location=2) in vec3 aColor;
@@ -30,11 +35,29 @@ uniform vec3 uLightColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCamPos;
-uniform float uSheen;
 uniform float uShadow;
+uniform vec2 uFog;
+uniform vec3 uFogColor;
 out vec3 vColor;
+#ifdef CAR_SHADING
+out vec3 vNormal;
+out vec3 vToEye;
+out float vMat;
+out float vFog;
+#endif
+// Whatever would burn out rolls off softly towards white instead; darker colours are left as they are.
+vec3 ToneMap(vec3 c) {
+  vec3 over = max(c - 0.8, 0.0);
+  return min(c, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
+}
 void main() {
-  // The drop shadow, in the same program so that the driver compiles one less: attribute 0 is the footprint
+#ifdef CAR_SHADING
+  vNormal = vec3(0.0, 1.0, 0.0);
+  vToEye = vec3(0.0, 1.0, 0.0);
+  vMat = 0.0;
+  vFog = 0.0;
+#endif
+  // The drop shadow, in the plain program so that it needs no program of its own: attribute 0 is the footprint
   // point, 1 its outward normal, 2 (x) how far the rim grows and 3 the shade; the instance colour carries the
   // car's half size and the shadow's strength. The footprint is stretched to the car and its rim pushed out by
   // a fixed width; the colour is what is left of the pixel below (the blend multiplies).
@@ -47,48 +70,105 @@ void main() {
   vec4 wp = iModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * wp;
   vec3 n = normalize(mat3(iModel) * aNormal);
-  vec3 base = mix(aColor, iColor.rgb, aPaint);
-  // Flames light themselves (the instance says so with an alpha above one).
-  if (iColor.a > 1.5) {
-    vColor = base;
-    return;
+  float painted = ((aPaint > 0.5 && aPaint < 1.5) || aPaint > 4.5) ? 1.0 : 0.0;
+  vec3 base = mix(aColor, iColor.rgb, painted);
+  vec3 toEye = uCamPos - wp.xyz;
+  float fog = clamp((length(toEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) * 0.8;
+  // Flames and lamps light themselves (a flame's instance says so with an alpha above one).
+  bool glows = iColor.a > 1.5 || (aPaint > 2.5 && aPaint < 3.5) || aPaint > 4.5;
+  vec3 lit = base;
+  if (!glows) {
+    // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
+    float occlusion = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
+    vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * occlusion;
+    lit = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
   }
-  // Corners low on a model get less ambient light: a cheap contact shade that grounds the shapes.
-  float occlusion = clamp(aPos.y * 2.5 + 0.35, 0.35, 1.0);
-  vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5) * occlusion;
-  vColor = base * (ambient + uLightColor * max(dot(n, -uLightDir), 0.0));
-  // A clear-coat sheen on the paint, so even a black body shows its shape.
-  vec3 toEye = normalize(uCamPos - wp.xyz);
-  float specular = pow(max(dot(reflect(uLightDir, n), toEye), 0.0), 12.0);
-  float sky = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * max(n.y, 0.0);
-  vColor += uSheen * aPaint * (uLightColor * specular * 0.45 + uSky * (0.08 + sky * 0.35));
+#ifdef CAR_SHADING
+  vColor = lit;
+  vFog = fog;
+  if (!glows) {
+    vNormal = n;
+    vToEye = toEye;
+    vMat = aPaint;
+  }
+#else
+  vColor = ToneMap(mix(lit, uFogColor, fog));
+#endif
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec3 vColor;
+#ifdef CAR_SHADING
+in vec3 vNormal;
+in vec3 vToEye;
+in float vMat;
+in float vFog;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform vec3 uHorizon;
+uniform vec3 uFogColor;
+vec3 ToneMap(vec3 c) {
+  vec3 over = max(c - 0.8, 0.0);
+  return min(c, 0.8) + 0.2 * (1.0 - exp(-over * 5.0));
+}
+#endif
 out vec4 outColor;
-void main() { outColor = vec4(vColor, 1.0); }
+void main() {
+#ifdef CAR_SHADING
+  vec3 c = vColor;
+  if (vMat > 0.5) {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(vToEye);
+    vec3 r = reflect(-v, n);
+    float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
+    // What the surface mirrors: the sky above the horizon's bright band, the ground below it.
+    vec3 env = r.y > 0.0 ? mix(uHorizon, uSky, sqrt(r.y)) : uGround * (0.5 + 0.5 * (1.0 + r.y));
+    float toSun = max(dot(r, -uLightDir), 0.0);
+    float spec = pow(toSun, 80.0);
+    if (vMat < 1.5) {
+      c += env * (0.05 + 0.45 * fresnel) + uLightColor * (spec * 1.2 + pow(toSun, 8.0) * 0.08);
+    } else if (vMat < 2.5) {
+      c = c * 0.6 + env * (0.22 + 0.6 * fresnel) + uLightColor * spec * 1.5;
+    } else if (vMat > 3.5) {
+      c = c * 0.35 + env * 0.75 + uLightColor * spec * 1.5;
+    }
+  }
+  outColor = vec4(ToneMap(mix(c, uFogColor, vFog)), 1.0);
+#else
+  outColor = vec4(vColor, 1.0);
+#endif
+}
 )";
 
 // Lifted off the surface below, so the shadow never flickers through it. The road the wheels touch lies a little
 // under what is drawn there (asphalt and kerbs are thin slabs laid on the ground), so a car's shadow is lifted more.
 constexpr float kShadowLift = 0.01f;
 constexpr float kRoadShadowLift = 0.05f;
+// How far the front wheels are drawn turned at full lock (degrees).
+constexpr float kMaxWheelSteer = 30.0f;
 
 }  // namespace
 
 bool SceneRenderer::Init(std::string* error) {
-  program_ = BuildProgram(kVertex, kFragment, error);
-  if (program_ == 0) return false;
-  viewProjLoc_ = glGetUniformLocation(program_, "uViewProj");
-  lightDirLoc_ = glGetUniformLocation(program_, "uLightDir");
-  lightColLoc_ = glGetUniformLocation(program_, "uLightColor");
-  skyLoc_ = glGetUniformLocation(program_, "uSky");
-  groundLoc_ = glGetUniformLocation(program_, "uGround");
-  camPosLoc_ = glGetUniformLocation(program_, "uCamPos");
-  sheenLoc_ = glGetUniformLocation(program_, "uSheen");
-  shadowLoc_ = glGetUniformLocation(program_, "uShadow");
+  for (int k = 0; k < 2; ++k) {
+    const std::string defines = std::string(kVersion) + (k == 1 ? kCarShading : "");
+    Program& p = programs_[static_cast<size_t>(k)];
+    p.id = BuildProgram((defines + kVertex).c_str(), (defines + kFragment).c_str(), error);
+    if (p.id == 0) return false;
+    p.viewProj = glGetUniformLocation(p.id, "uViewProj");
+    p.lightDir = glGetUniformLocation(p.id, "uLightDir");
+    p.lightCol = glGetUniformLocation(p.id, "uLightColor");
+    p.sky = glGetUniformLocation(p.id, "uSky");
+    p.ground = glGetUniformLocation(p.id, "uGround");
+    p.camPos = glGetUniformLocation(p.id, "uCamPos");
+    p.shadow = glGetUniformLocation(p.id, "uShadow");
+    p.horizon = glGetUniformLocation(p.id, "uHorizon");
+    p.fogColor = glGetUniformLocation(p.id, "uFogColor");
+    p.fog = glGetUniformLocation(p.id, "uFog");
+  }
   glGenBuffers(1, &instanceVbo_);
 
   const std::vector<ShadowVertex> shadow = BuildShadowMesh();
@@ -135,8 +215,11 @@ void SceneRenderer::Shutdown() {
   if (shadowVao_) glDeleteVertexArrays(1, &shadowVao_);
   if (shadowVbo_) glDeleteBuffers(1, &shadowVbo_);
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
-  if (program_) glDeleteProgram(program_);
-  shadowVao_ = shadowVbo_ = instanceVbo_ = program_ = 0;
+  for (Program& p : programs_) {
+    if (p.id) glDeleteProgram(p.id);
+    p.id = 0;
+  }
+  shadowVao_ = shadowVbo_ = instanceVbo_ = 0;
 }
 
 SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
@@ -208,6 +291,31 @@ void SceneRenderer::AddLifts(const GameObject& car, const VehicleController& v) 
   };
   for (size_t i = 0; i < 4; ++i) lift(v.wheelVisuals[i], v.wheelCentreHeights[i]);
   lift(v.bodyVisual, mean - v.wheelVisualHeight);
+}
+
+void SceneRenderer::AddWheelTurns(const GameObject& car, const VehicleController& v, double time) {
+  Rolling& r = rolling_[&car];
+  float dt = static_cast<float>(std::clamp(time - r.time, 0.0, 0.1));
+  r.time = time;
+  // Rolled by the car's speed over the wheel's radius; kept within a turn so the angle never loses precision.
+  r.angle = std::fmod(r.angle + v.speedKmh / 3.6f * dt / v.wheelVisualHeight, 2 * kPi);
+  const float steer = std::clamp(v.input.steer, -1.0f, 1.0f) * kMaxWheelSteer;
+  for (size_t i = 0; i < 4; ++i) {
+    const GameObject* h = v.wheelVisuals[i].Get();
+    if (h == nullptr) continue;
+    const Quat rot = h->WorldRotation();
+    Quat steered = i < 2 ? Quat::AngleAxis(steer, Vec3{0, 1, 0}) : Quat{};
+    Quat rolled = steered * Quat::AngleAxis(r.angle * kRad2Deg, Vec3{1, 0, 0});
+    turns_.push_back({h, rot * rolled * rot.Inverse(), rot * steered * rot.Inverse(), h->WorldPosition()});
+  }
+}
+
+const SceneRenderer::WheelTurn* SceneRenderer::TurnOf(const GameObject& o) const {
+  if (turns_.empty()) return nullptr;
+  for (const GameObject* p = &o; p != nullptr; p = p->Parent())
+    for (const WheelTurn& t : turns_)
+      if (t.holder == p) return &t;
+  return nullptr;
 }
 
 Vec3 SceneRenderer::LiftOf(const GameObject& o) const {
@@ -332,6 +440,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   }
   shadows_.clear();
   lifts_.clear();
+  turns_.clear();
   Vec3 lightDir = Vec3{0.35f, -0.8f, 0.45f}.Normalized();
   Color lightCol{0.85f, 0.82f, 0.75f, 1};
   bool haveLight = false;
@@ -347,6 +456,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     }
     if (auto* car = o->GetComponent<VehicleController>(); car && car->IsEnabled()) {
       AddLifts(*o, *car);
+      AddWheelTurns(*o, *car, world.GameTime());
       AddExhaust(*o, *car, world.GameTime());
     }
     auto* mr = o->GetComponent<MeshRenderer>();
@@ -360,8 +470,16 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     for (const auto& q : planes)
       if (q[0] * pos.x + q[1] * pos.y + q[2] * pos.z + q[3] < -radius) outside = true;
     if (outside) continue;
+    Quat rot = o->WorldRotation();
+    if (const WheelTurn* t = TurnOf(*o)) {
+      // A brake caliper is held by the upright: it steers with the wheel but does not roll.
+      const Quat turn = o->CompareTag("DoNotDisable") ? t->steer : t->turn;
+      const Vec3 lift = LiftOf(*o);
+      pos = t->centre + lift + turn * (o->WorldPosition() - t->centre);
+      rot = turn * rot;
+    }
     Instance inst;
-    Mat4 model = Mat4::Trs(pos, o->WorldRotation(), scale);
+    Mat4 model = Mat4::Trs(pos, rot, scale);
     std::copy(model.m.begin(), model.m.end(), inst.model);
     Color c = (!mr->materials.empty() && mr->materials[0] != nullptr) ? mr->materials[0]->color : mr->tint;
     inst.color[0] = c.r;
@@ -375,6 +493,17 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     // spread around the view, go after the car and the platform standing in front of them.
     b.order.push_back({(pos - eye).Length() + radius, static_cast<uint32_t>(b.list.size())});
     b.list.push_back(inst);
+  }
+
+  // Outdoors the shadows fall away from the sun: each is moved as far as the sun throws a car's middle, about
+  // 0.6 m up. A room (whose camera draws no sky) is lit from its ceiling, straight down.
+  if (lightDir.y < -0.2f && cam->clearBackground) {
+    Vec3 away{lightDir.x, 0, lightDir.z};
+    away = away * std::min(0.6f / -lightDir.y, 1.5f);
+    for (Instance& s : shadows_) {
+      s.model[12] += away.x;
+      s.model[14] += away.z;
+    }
   }
 
   // Near things first: the depth test then drops most hidden pixels before they are shaded and written.
@@ -397,14 +526,23 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
-  glUseProgram(program_);
-  glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, viewProj.m.data());
-  glUniform1f(shadowLoc_, 0.0f);
-  glUniform3f(lightDirLoc_, lightDir.x, lightDir.y, lightDir.z);
-  glUniform3f(camPosLoc_, eye.x, eye.y, eye.z);
-  glUniform3f(lightColLoc_, lightCol.r, lightCol.g, lightCol.b);
-  glUniform3f(skyLoc_, 0.58f, 0.62f, 0.68f);
-  glUniform3f(groundLoc_, 0.30f, 0.28f, 0.26f);
+  for (const Program& p : programs_) {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, viewProj.m.data());
+    glUniform1f(p.shadow, 0.0f);
+    glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(p.camPos, eye.x, eye.y, eye.z);
+    glUniform3f(p.lightCol, lightCol.r, lightCol.g, lightCol.b);
+    glUniform3f(p.sky, 0.58f, 0.62f, 0.68f);
+    glUniform3f(p.ground, 0.30f, 0.28f, 0.26f);
+    // The paint mirrors what is round the car: the sky outside, the room's own colour indoors (its background).
+    glUniform3f(p.horizon, std::min(1.0f, bg.r * 0.6f + 0.4f), std::min(1.0f, bg.g * 0.6f + 0.4f),
+                std::min(1.0f, bg.b * 0.6f + 0.4f));
+    glUniform3f(p.fogColor, bg.r, bg.g, bg.b);
+    // The far streets fade into the sky; a room is far smaller than where the fog begins.
+    glUniform2f(p.fog, std::max(90.0f, cam->farClip * 0.09f), std::max(420.0f, cam->farClip * 0.42f));
+  }
+  int current = -1;
   int calls = 0;
   for (const auto& [d, b] : draws) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -413,7 +551,10 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glBindVertexArray(b->mesh->vao);
     // The camera's projection is left-handed, which turns the models' counter-clockwise faces over on screen.
     glFrontFace(b->mirrored ? GL_CCW : GL_CW);
-    glUniform1f(sheenLoc_, b->sheen ? 1.0f : 0.0f);
+    if (int want = b->sheen ? 1 : 0; want != current) {
+      glUseProgram(programs_[static_cast<size_t>(want)].id);
+      current = want;
+    }
     glDrawArraysInstanced(GL_TRIANGLES, 0, b->mesh->count, static_cast<GLsizei>(b->sorted.size()));
     ++calls;
     vertices_ += static_cast<long>(b->mesh->count) * static_cast<long>(b->sorted.size());
@@ -422,7 +563,9 @@ int SceneRenderer::Draw(World& world, int width, int height) {
   if (!shadows_.empty()) {
     // After everything solid: the depth test hides a shadow wherever a car or a wall stands in front of it,
     // and with depth writes off the shadows of two cars side by side simply darken their overlap.
-    glUniform1f(shadowLoc_, 1.0f);
+    const Program& plain = programs_[0];
+    glUseProgram(plain.id);
+    glUniform1f(plain.shadow, 1.0f);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
@@ -441,7 +584,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    glUniform1f(shadowLoc_, 0.0f);
+    glUniform1f(plain.shadow, 0.0f);
   }
   glBindVertexArray(0);
   glFrontFace(GL_CCW);

@@ -51,16 +51,34 @@ class SceneRenderer {
   void AddLifts(const GameObject& car, const VehicleController& v);
   Vec3 LiftOf(const GameObject& o) const;
   std::vector<std::pair<const GameObject*, Vec3>> lifts_;
+  // How a driven car's wheels are turned: rolled by the distance it went and, the front pair, steered.
+  struct WheelTurn {
+    const GameObject* holder;
+    Quat turn, steer;  // in world space, about the holder's centre: rolled and steered, steered only
+    Vec3 centre;
+  };
+  void AddWheelTurns(const GameObject& car, const VehicleController& v, double time);
+  const WheelTurn* TurnOf(const GameObject& o) const;
+  std::vector<WheelTurn> turns_;
+  struct Rolling {
+    float angle = 0;  // radians the wheels have rolled
+    double time = 0;  // game time it was last advanced at
+  };
+  std::map<const GameObject*, Rolling> rolling_;
   // Exhaust flames behind a car that burns them (with throttle) and its nitrous flames while it boosts.
   void AddExhaust(GameObject& car, const VehicleController& v, double time);
   using Planes = std::array<std::array<float, 4>, 6>;
   // The drop shadow of one car body, on the road its wheels touch or, for a model on show, under its origin.
   void AddShadow(GameObject& body, const GpuMesh& mesh, const Planes& view);
 
-  GLuint program_ = 0;
+  // The plain program (lit per corner) and the car bodies' (clear coat and reflections per pixel).
+  struct Program {
+    GLuint id = 0;
+    GLint viewProj = -1, lightDir = -1, lightCol = -1, sky = -1, ground = -1, camPos = -1, shadow = -1, horizon = -1,
+          fogColor = -1, fog = -1;
+  };
+  std::array<Program, 2> programs_;
   GLuint instanceVbo_ = 0;
-  GLint viewProjLoc_ = -1, lightDirLoc_ = -1, lightColLoc_ = -1, skyLoc_ = -1, groundLoc_ = -1, camPosLoc_ = -1,
-        sheenLoc_ = -1;
   std::map<std::string, GpuMesh> meshes_;
   // The instances of one mesh, mirrored ones apart, as collected and in drawing order (nearest first).
   struct Batch {
@@ -73,7 +91,6 @@ class SceneRenderer {
   // The shadows: one small mesh, drawn once per frame for all cars; instances carry the ground pose in the
   // matrix and the footprint's half width, half length and strength in the colour.
   GLuint shadowVao_ = 0, shadowVbo_ = 0;
-  GLint shadowLoc_ = -1;
   GLsizei shadowCount_ = 0;
   std::vector<Instance> shadows_;
   long vertices_ = 0;

@@ -11,6 +11,7 @@
 #include "app/Gl.h"
 #include "engine/GameObject.h"
 #include "engine/Ui.h"
+#include "engine/UiLayout.h"
 #include "engine/World.h"
 
 namespace g22::app {
@@ -285,7 +286,6 @@ void UiRenderer::Shutdown() {
 }
 
 void UiRenderer::Collect(World& world, int width, int height, std::vector<Element>& out, bool advance) {
-  std::vector<Canvas*> canvases;
   const double now = world.RealTime();
   if (cardsWorld_ != world.Id() || cardsScene_ != world.SceneLoads() || world.FrameCount() < cardsWorldFrame_) {
     cards_.clear();
@@ -293,95 +293,59 @@ void UiRenderer::Collect(World& world, int width, int height, std::vector<Elemen
     cardsScene_ = world.SceneLoads();
   }
   cardsWorldFrame_ = world.FrameCount();
-  for (GameObject* o : world.AllObjects()) {
-    if (!o->ActiveInHierarchy()) continue;
-    auto* c = o->GetComponent<Canvas>();
-    if (c == nullptr) continue;
-    bool nested = false;
-    for (GameObject* p = o->Parent(); p != nullptr; p = p->Parent())
-      if (p->GetComponent<Canvas>()) nested = true;
-    if (!nested) canvases.push_back(c);
-  }
-  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-  for (Canvas* canvas : canvases) {
-    float scale = std::min(width / canvas->referenceWidth, height / canvas->referenceHeight);
-    Xform root{scale, scale, (width - canvas->referenceWidth * scale) * 0.5f,
-               (height - canvas->referenceHeight * scale) * 0.5f};
-    Element rootEl{&canvas->Object(),
-                   root.tx,
-                   root.ty,
-                   root.tx + canvas->referenceWidth * scale,
-                   root.ty + canvas->referenceHeight * scale,
-                   Color::White()};
-    // Depth first in child order, so later siblings land on top.
-    auto walk = [&](auto& self, GameObject* o, const Xform& parentX, const Element& parentEl) -> void {
-      if (!o->ActiveSelf()) {
-        // A card the game has just hidden, alone or with a panel around it, keeps its place in the drawing
-        // order while it leaves.
-        for (auto& [key, card] : cards_) {
-          if (card.lastFrame == frame_) continue;
-          if (std::find(card.path.begin(), card.path.begin() + card.pathLength, o->Id().Key()) ==
-              card.path.begin() + card.pathLength)
-            continue;
-          Element mark;
-          mark.object = o;
-          mark.card = &card;
-          mark.leaving = true;
-          out.push_back(mark);
-        }
-        return;
+  layout_.clear();
+  LayOutUi(world, width, height, layout_);
+  cardOf_.assign(layout_.size(), nullptr);
+  for (size_t i = 0; i < layout_.size(); ++i) {
+    const UiElement& u = layout_[i];
+    GameObject* o = u.object;
+    if (u.hidden) {
+      // A card the game has just hidden, alone or with a panel around it, keeps its place in the drawing
+      // order while it leaves.
+      for (auto& [key, card] : cards_) {
+        if (card.lastFrame == frame_) continue;
+        if (std::find(card.path.begin(), card.path.begin() + card.pathLength, o->Id().Key()) ==
+            card.path.begin() + card.pathLength)
+          continue;
+        Element mark;
+        mark.object = o;
+        mark.card = &card;
+        mark.leaving = true;
+        out.push_back(mark);
       }
-      Xform x = parentX;
-      Element el = parentEl;
-      el.object = o;
-      if (auto* r = o->GetComponent<UiRect>()) {
-        UiRect::Box b = r->CanvasBox();
-        Vec3 s = o->LocalScale();
-        float px = b.x + b.w * r->pivot.x, py = b.y + b.h * r->pivot.y;
-        // Pop-up cards come in with a short slide and fade each time the game shows them.
-        if (const auto* popIn = o->GetComponent<PopInCard>()) {
-          const PopIn look{popIn->slide.x, popIn->slide.y, popIn->startScale, popIn->seconds};
-          Card* card = nullptr;
-          if (advance) {
-            auto [it, fresh] = cards_.try_emplace(o->Id().Key());
-            card = &it->second;
-            // A card shown again while it leaves turns back from where it is; one not drawn before starts away.
-            if (!fresh)
-              card->progress =
-                  std::min(1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
-            card->pathLength = 0;
-            for (const GameObject* p = o; p != nullptr && card->pathLength < card->path.size(); p = p->Parent())
-              card->path[card->pathLength++] = p->Id().Key();
-            card->look = look;
-            card->updated = now;
-            card->lastFrame = frame_;
-            card->leaving = false;
-            card->pivotX = parentX.sx * px + parentX.tx;
-            card->pivotY = parentX.sy * py + parentX.ty;
-            card->slideX = parentX.sx * look.dx;
-            card->slideY = parentX.sy * look.dy;
-          } else if (auto c = cards_.find(o->Id().Key()); c != cards_.end()) {
-            card = &c->second;
-          }
-          el.card = card;
-        }
-        // Scale about the pivot, then the parent's mapping.
-        Xform local{s.x, s.y, px - px * s.x, py - py * s.y};
-        x = {parentX.sx * local.sx, parentX.sy * local.sy, parentX.sx * local.tx + parentX.tx,
-             parentX.sy * local.ty + parentX.ty};
-        float ax = b.x * x.sx + x.tx, bx = (b.x + b.w) * x.sx + x.tx;
-        float ay = b.y * x.sy + x.ty, by = (b.y + b.h) * x.sy + x.ty;
-        el.x0 = std::min(ax, bx);
-        el.x1 = std::max(ax, bx);
-        el.y0 = std::min(ay, by);
-        el.y1 = std::max(ay, by);
+      continue;
+    }
+    if (u.card == static_cast<int>(i)) {
+      // Pop-up cards come in with a short slide and fade each time the game shows them.
+      const auto* popIn = o->GetComponent<PopInCard>();
+      const PopIn look{popIn->slide.x, popIn->slide.y, popIn->startScale, popIn->seconds};
+      Card* card = nullptr;
+      if (advance) {
+        auto [it, fresh] = cards_.try_emplace(o->Id().Key());
+        card = &it->second;
+        // A card shown again while it leaves turns back from where it is; one not drawn before starts away.
+        if (!fresh)
+          card->progress =
+              std::min(1.0f, card->progress + static_cast<float>((now - card->updated) / card->look.seconds));
+        card->pathLength = 0;
+        for (const GameObject* p = o; p != nullptr && card->pathLength < card->path.size(); p = p->Parent())
+          card->path[card->pathLength++] = p->Id().Key();
+        card->look = look;
+        card->updated = now;
+        card->lastFrame = frame_;
+        card->leaving = false;
+        card->pivotX = u.pivotX;
+        card->pivotY = u.pivotY;
+        card->slideX = u.unitX * look.dx;
+        card->slideY = u.unitY * look.dy;
+      } else if (auto c = cards_.find(o->Id().Key()); c != cards_.end()) {
+        card = &c->second;
       }
-      if (auto* btn = o->GetComponent<Button>())
-        el.tint = Mul(el.tint, btn->interactable ? btn->normalColor : btn->disabledColor);
-      if (o != &canvas->Object()) out.push_back(el);
-      for (GameObject* c : o->Children()) self(self, c, x, el);
-    };
-    walk(walk, &canvas->Object(), root, rootEl);
+      cardOf_[i] = card;
+    }
+    Element el{o, u.x0, u.y0, u.x1, u.y1, u.tint};
+    el.card = u.card >= 0 ? cardOf_[static_cast<size_t>(u.card)] : nullptr;
+    out.push_back(el);
   }
 }
 
@@ -696,47 +660,32 @@ void UiRenderer::DrawOverlayRect(float x, float y, float w, float h, Color color
 UiRenderer::Hit UiRenderer::HitTest(World& world, Vec3 pixel, int width, int height) {
   std::vector<Element> elements;
   Collect(world, width, height, elements);
-  Hit hit;
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+  std::vector<UiElement> drawn;
+  drawn.reserve(elements.size());
+  for (const Element& e : elements) {
     // A card leaving is only a picture: it never takes the pointer.
-    if (it->leaving) continue;
-    Element el = *it;
-    if (el.card != nullptr) {
+    if (e.leaving) continue;
+    UiElement u;
+    u.object = e.object;
+    u.x0 = e.x0;
+    u.x1 = e.x1;
+    u.y0 = e.y0;
+    u.y1 = e.y1;
+    if (e.card != nullptr) {
       // Hit where the card is drawn on its way in.
-      Motion m = el.card->Now();
-      el.x0 = m.pivotX + (el.x0 - m.pivotX) * m.scale + m.slideX;
-      el.x1 = m.pivotX + (el.x1 - m.pivotX) * m.scale + m.slideX;
-      el.y0 = m.pivotY + (el.y0 - m.pivotY) * m.scale + m.slideY;
-      el.y1 = m.pivotY + (el.y1 - m.pivotY) * m.scale + m.slideY;
+      Motion m = e.card->Now();
+      u.x0 = m.pivotX + (e.x0 - m.pivotX) * m.scale + m.slideX;
+      u.x1 = m.pivotX + (e.x1 - m.pivotX) * m.scale + m.slideX;
+      u.y0 = m.pivotY + (e.y0 - m.pivotY) * m.scale + m.slideY;
+      u.y1 = m.pivotY + (e.y1 - m.pivotY) * m.scale + m.slideY;
     }
-    if (pixel.x < el.x0 || pixel.x > el.x1 || pixel.y < el.y0 || pixel.y > el.y1) continue;
-    GameObject* o = el.object;
-    auto* img = o->GetComponent<Image>();
-    auto* btn = o->GetComponent<Button>();
-    auto* field = o->GetComponent<InputField>();
-    bool target = (img && img->IsEnabled() && img->raycastTarget && img->color.a > 0.001f) || btn || field;
-    if (!target) continue;
-    bool filtered = false;
-    for (Component* c : o->Components()) {
-      if (auto* f = dynamic_cast<HitTestFilter*>(c); f && c->IsEnabled() && !f->IsRaycastLocationValid(pixel))
-        filtered = true;
-    }
-    if (filtered) continue;
-    hit.blocked = true;
-    // The click goes to the nearest button at or above the element hit, as a panel's child text would pass it on.
-    for (GameObject* p = o; p != nullptr; p = p->Parent()) {
-      if (auto* b = p->GetComponent<Button>()) {
-        hit.button = b;
-        break;
-      }
-      if (auto* f = p->GetComponent<InputField>()) {
-        hit.field = f;
-        break;
-      }
-      if (p->GetComponent<Canvas>()) break;
-    }
-    return hit;
+    drawn.push_back(u);
   }
+  UiHit h = HitTestUi(drawn, pixel);
+  Hit hit;
+  hit.button = h.button;
+  hit.field = h.field;
+  hit.blocked = h.blocked;
   return hit;
 }
 

@@ -12,6 +12,7 @@
 #include "app/DrawGroups.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
+#include "engine/UiLayout.h"
 
 namespace g22 {
 class World;
@@ -107,6 +108,8 @@ class UiRenderer {
     std::vector<std::pair<GLuint, size_t>> batches;  // texture and vertex count of each run of `drawn`
     Motion Now() const;
   };
+  std::vector<UiElement> layout_;  // the frame's layout, kept to reuse its memory
+  std::vector<Card*> cardOf_;      // per layout element that is a card, its card
   std::map<uint64_t, Card> cards_;  // by the card object's id in the world below
   // The world and scene the cards belong to: a restart or a reloaded scene starts them over.
   WorldId cardsWorld_;

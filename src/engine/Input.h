@@ -49,21 +49,13 @@ class Input {
   // Named actions of the player that are not a key of the game's own ("Pause", "Quit"): the front end reports
   // them as the platform has them (Escape, a pad's Start, the window closing, a phone's back button) and the
   // game binds each to what it does.
-  void BindAction(std::string name, std::function<void()> fn) {
-    if (!fn) return;
-    actions_[std::move(name)] = [fn = std::move(fn)] {
-      fn();
-      return true;
-    };
-  }
-  // An action the game may leave to the platform: `fn` answers whether it did something (a back button at the
-  // first screen does nothing in the game, and the platform then does what its own back does).
-  void BindActionIfHandled(std::string name, std::function<bool()> fn) { actions_[std::move(name)] = std::move(fn); }
-  // Runs what is bound to the action; false when nothing is, or when what is bound left it alone.
+  void BindAction(std::string name, std::function<void()> fn) { actions_[std::move(name)] = std::move(fn); }
+  // Runs what is bound to the action; false when nothing is.
   bool TriggerAction(const std::string& name) {
     auto it = actions_.find(name);
     if (it == actions_.end() || !it->second) return false;
-    return it->second();
+    it->second();
+    return true;
   }
 
   // Clears what happened "this frame"; the world calls it at the end of every frame.
@@ -72,7 +64,7 @@ class Input {
  private:
   std::unordered_set<std::string> held_, wentDown_, wentUp_;
   std::unordered_map<std::string, float> axes_;
-  std::unordered_map<std::string, std::function<bool()>> actions_;
+  std::unordered_map<std::string, std::function<void()>> actions_;
   bool mouseHeld_[3] = {}, mouseDown_[3] = {}, mouseUp_[3] = {};
   Vec3 pointer_;
   float screenW_ = 1280, screenH_ = 720;

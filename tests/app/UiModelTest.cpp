@@ -123,7 +123,7 @@ TEST(Meshes, EveryCarAndWheelHasItsOwnModel) {
       maxY = std::max(maxY, v.py);
       maxZ = std::max(maxZ, v.pz);
       maxX = std::max(maxX, v.px);
-      painted = painted || v.paint > 0.5f;
+      painted = painted || v.paint == 1.0f;
     }
     EXPECT_TRUE(painted) << key << " has no painted body";
     EXPECT_GT(maxZ, 1.5f) << key;
@@ -134,6 +134,39 @@ TEST(Meshes, EveryCarAndWheelHasItsOwnModel) {
   std::set<size_t> wheelSizes;
   for (int i = 0; i < 4; ++i) wheelSizes.insert(BuildMesh("wheel:" + std::to_string(i)).vertices.size());
   EXPECT_EQ(wheelSizes.size(), 4u);
+}
+
+// Each body leaves room for its wheels where the scene mounts them: no corner of the body lies inside the core of
+// a tyre (a body drawn over its wheels, or arches in the wrong place, would show here).
+TEST(Meshes, EveryBodyClearsItsWheels) {
+  for (const std::string& key : CarKeys()) {
+    const CarSize size = CarSizeOf(key);
+    const MeshData m = BuildMesh("car:" + key);
+    int inside = 0;
+    for (const MeshVertex& v : m.vertices) {
+      bool inX = std::fabs(std::fabs(v.px) - size.wheelX) < 0.09f;
+      bool inZ = std::fabs(std::fabs(v.pz) - size.axleZ) < 0.24f;
+      if (inX && inZ && v.py > 0.05f && v.py < 0.58f) ++inside;
+    }
+    EXPECT_EQ(inside, 0) << key;
+    // And the wheels stand under the body, not beyond its ends or sides.
+    EXPECT_LT(size.axleZ + 0.33f, size.length / 2) << key;
+    EXPECT_LT(size.wheelX, size.width / 2) << key;
+  }
+}
+
+// Mesh names carry their sizes; a name the library cannot read still gives a model, and no size builds an
+// unbounded one.
+TEST(Meshes, ParameterisedNamesAreReadSafely) {
+  const size_t box = BuildMesh("box").vertices.size();
+  EXPECT_EQ(BuildMesh("building:1").vertices.size(), box);
+  EXPECT_EQ(BuildMesh("marks:12").vertices.size(), box);
+  EXPECT_FALSE(BuildMesh("kerb:").vertices.empty());
+  EXPECT_LT(BuildMesh("kerb:1e12").vertices.size(), 100000u);
+  EXPECT_LT(BuildMesh("barrier:-5").vertices.size(), 1000u);
+  EXPECT_LT(BuildMesh("marks:12:1e12").vertices.size(), 100000u);
+  EXPECT_LT(BuildMesh("building:2:99999:99999:99999").vertices.size(), 200000u);
+  EXPECT_GT(BuildMesh("building:0:5:8:4").vertices.size(), BuildMesh("building:0:1:1:1").vertices.size());
 }
 
 // The renderer culls back faces: a triangle wound against its normal would vanish from view.

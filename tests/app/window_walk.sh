@@ -15,7 +15,7 @@ rm -f "$out"/*.png
 
 # The screenshots land in the working directory, where the script names them.
 (cd "$out" && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$bin" --script "$here/first_session.g22" --data-dir "$data" --set r_vsync=0 "$@") >"$out/walk.log" 2>&1 || {
+  "$bin" --script "$here/first_session.g22" --data-dir "$data" --set r_vsync=0 --set backend_url= --set mp_server= "$@") >"$out/walk.log" 2>&1 || {
   tail -n 20 "$out/walk.log"
   echo "the first session's script failed (log: $out/walk.log)"
   exit 1

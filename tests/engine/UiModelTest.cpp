@@ -4,6 +4,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Ui.h"
+#include "engine/UiLayout.h"
 #include "engine/World.h"
 #include "support/GameHarness.h"
 
@@ -73,6 +74,72 @@ TEST_F(PadsFixture, FingersHoldAxesSlideBetweenPadsAndLetGo) {
   EXPECT_FALSE(pads->PointerDown(4, Centre(2)));
   pads->LayOut(1280, 720);
   EXPECT_FALSE(pads->AnyHeld()) << "a new layout lets every hold go";
+}
+
+// A 1920x1080 canvas fitted to a window: scaled to the narrower side and centred, rectangles placed by anchor
+// and pivot, a scaled panel growing about its pivot; and what a pointer finds there.
+TEST(UiLayoutModel, CanvasesFitTheWindowAndThePointerFindsTheTopmostTarget) {
+  World world;
+  GameObject& canvas = world.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  auto rect = [&](const char* name, GameObject& parent, Vec3 pos, Vec3 size) -> GameObject& {
+    GameObject& o = world.CreateObject(name, &parent);
+    auto& r = o.AddComponent<UiRect>();
+    r.anchoredPosition = pos;
+    r.sizeDelta = size;
+    return o;
+  };
+  GameObject& panel = rect("panel", canvas, {0, 0, 0}, {400, 200, 0});
+  panel.AddComponent<Image>();
+  GameObject& button = rect("button", panel, {100, 0, 0}, {100, 100, 0});
+  button.AddComponent<Image>();
+  button.AddComponent<Button>();
+  GameObject& label = rect("label", button, {0, 0, 0}, {50, 50, 0});
+  label.AddComponent<Text>();
+  GameObject& hidden = rect("hidden", panel, {-100, 0, 0}, {100, 100, 0});
+  hidden.AddComponent<Button>();
+  hidden.SetActive(false);
+
+  struct Case {
+    int width, height;
+    float x0, y0, x1, y1;  // the panel's pixels
+  };
+  const Case cases[] = {
+      {1280, 720, 506.6667f, 293.3333f, 773.3333f, 426.6667f},  // 2/3 of a canvas unit a pixel
+      {1280, 960, 506.6667f, 413.3333f, 773.3333f, 546.6667f},  // the same scale, bands above and below
+      {3840, 2160, 1520, 880, 2320, 1280},                       // twice
+  };
+  for (const Case& c : cases) {
+    std::vector<UiElement> out;
+    LayOutUi(world, c.width, c.height, out);
+    ASSERT_EQ(out.size(), 4u) << "panel, button, label and the hidden mark; not the canvas";
+    EXPECT_EQ(out[0].object, &panel);
+    EXPECT_NEAR(out[0].x0, c.x0, 1e-3);
+    EXPECT_NEAR(out[0].y0, c.y0, 1e-3);
+    EXPECT_NEAR(out[0].x1, c.x1, 1e-3);
+    EXPECT_NEAR(out[0].y1, c.y1, 1e-3);
+    EXPECT_TRUE(out[3].hidden);
+    EXPECT_EQ(out[3].object, &hidden);
+  }
+
+  std::vector<UiElement> out;
+  LayOutUi(world, 1280, 720, out);
+  Vec3 onButton{(out[1].x0 + out[1].x1) / 2, (out[1].y0 + out[1].y1) / 2, 0};
+  UiHit hit = HitTestUi(out, onButton);
+  EXPECT_EQ(hit.button, button.GetComponent<Button>()) << "the label passes the click to its button";
+  Vec3 onHidden{out[0].x0 + 10, (out[0].y0 + out[0].y1) / 2, 0};
+  hit = HitTestUi(out, onHidden);
+  EXPECT_TRUE(hit.blocked) << "the panel under the hidden button takes the pointer";
+  EXPECT_EQ(hit.button, nullptr);
+  EXPECT_FALSE(HitTestUi(out, {5, 5, 0}).blocked);
+
+  // Scaled to half about its centre pivot, the panel shrinks in place and its children with it.
+  panel.SetLocalScale({0.5f, 0.5f, 1});
+  out.clear();
+  LayOutUi(world, 1280, 720, out);
+  EXPECT_NEAR(out[0].x0, 573.3333f, 1e-3);
+  EXPECT_NEAR(out[0].x1, 706.6667f, 1e-3);
+  EXPECT_NEAR(out[1].x1 - out[1].x0, 100 * 2.0f / 3 * 0.5f, 1e-3);
 }
 
 // The actions a platform reports reach what the game bound, in the world they were bound in.

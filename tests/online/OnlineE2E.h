@@ -76,13 +76,23 @@ struct Phone {
 // Steps both phones a frame at a time, pausing a little so the service threads answer, until `done`.
 inline bool RunBoth(Phone& a, Phone& b, const std::function<bool()>& done, double wallSeconds = 30,
                     const std::function<void()>& eachFrame = {}) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+  // Paced like two phones at 60 frames a second: the game time of each never runs ahead of the wall clock, so
+  // what one sends has had the time to reach the other by the game time the other acts on it.
+  const auto frame = std::chrono::microseconds(16667);
+  auto next = std::chrono::steady_clock::now();
+  const auto until = next + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(wallSeconds));
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     a.h.Step(1);
     b.h.Step(1);
     if (eachFrame) eachFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    next += frame;
+    const auto now = std::chrono::steady_clock::now();
+    if (next > now)
+      std::this_thread::sleep_until(next);
+    else
+      next = now;  // behind (a loaded machine): carry on from here rather than rush to catch up
   }
   return true;
 }

@@ -6,13 +6,18 @@
 #include <sstream>
 
 #include "engine/PrefStore.h"
+#include "game/garage/CarCatalog.h"
 #include "game/garage/CarController.h"
+#include "game/garage/CarCustomParts.h"
 #include "game/online/GenerateRandomName.h"
 #include "game/online/PropertiesController.h"
+#include "game/online/SetNetworkColor.h"
 #include "game/race/StartRaceScript.h"
 #include "online/OnlineFixture.h"
+#include "physics/Colliders.h"
 #include "physics/VehicleController.h"
 #include "services/multiplayer/NetStream.h"
+#include "services/multiplayer/NetView.h"
 
 namespace g22::test {
 namespace {
@@ -277,6 +282,38 @@ TEST_F(OnlineTest, TheOtherPlayersRideHeightChangesOnlyTheirCar) {
     EXPECT_TRUE(hld->Child(2)->ActiveSelf());
     EXPECT_FALSE(hld->Child(0)->ActiveSelf());
   }
+}
+
+}  // namespace
+}  // namespace g22::test
+
+namespace g22::test {
+namespace {
+
+// Every car can race online: a networked template per car key with the car's body, tuning, wheels, view and
+// the two look components, its painted part named.
+TEST_F(OnlineTest, EveryCarKeyHasANetworkedTemplate) {
+  for (const CarInfo& info : kCarCatalog) {
+    const std::string key(info.key);
+    ASSERT_TRUE(W().HasTemplate(key)) << key;
+    GameObject* car = W().Instantiate(key);
+    ASSERT_NE(car, nullptr) << key;
+    EXPECT_NE(car->GetComponent<RigidBody>(), nullptr) << key;
+    EXPECT_NE(car->GetComponent<CarController>(), nullptr) << key;
+    EXPECT_FALSE(car->GetComponent<CarController>()->isOfflineMode) << key;
+    EXPECT_NE(car->GetComponent<CarCustomParts>(), nullptr) << key;
+    EXPECT_NE(car->GetComponent<NetView>(), nullptr) << key;
+    EXPECT_NE(car->GetComponent<PropertiesController>(), nullptr) << key;
+    auto paints = car->GetComponentsInChildren<SetNetworkColor>(true);
+    ASSERT_FALSE(paints.empty()) << key;
+    EXPECT_FALSE(paints[0]->optMaterialIndex.empty()) << key;
+    W().Destroy(car);
+  }
+  ASSERT_NE(W().FindMaterial("M1"), nullptr);
+  ASSERT_NE(W().FindMaterial("M2"), nullptr);
+  GameObject* finish = W().FindWithTag("Chegada01");
+  ASSERT_NE(finish, nullptr);
+  EXPECT_TRUE(finish->GetComponent<BoxCollider>()->isTrigger);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(BackendClient, AnEmptyUrlMeansNoBackendAndEveryCallFails) {
 namespace g22::test {
 namespace {
 
-TEST(BackendInTheGame, ATestWorldHasNoBackendUntilItIsGivenOneAndThenLogsInThroughIt) {
+TEST(BackendInTheGame, ATestWorldHasNoBackendUntilItsSettingsNameOne) {
   ServerProcess server;
   ASSERT_TRUE(server.Start()) << server.Output();
   GameHarness h;
@@ -172,8 +172,7 @@ TEST(BackendInTheGame, ATestWorldHasNoBackendUntilItIsGivenOneAndThenLogsInThrou
   h.Step(2);
   EXPECT_EQ(e.code, "no_backend");
 
-  h.Cmd("set backend_url " + server.BackendUrl());
-  h.Restart();  // a world takes its backend from the settings when it is made
+  h.Cmd("set backend_url " + server.BackendUrl());  // the next call goes there
   bool in = false;
   BackendService* backend = h.W().GetService<BackendService>();
   backend->LoginWithCustomId(h.W().DeviceUniqueIdentifier(), true, [&](const LoginResult&) { in = true; }, nullptr);

@@ -2,6 +2,7 @@
 #include "Backend.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -241,6 +242,28 @@ TEST_F(BackendTest, TicketsExpireWhenIdleAndAtTheirAbsoluteLifetime) {
   }
   now_ += 23 * 3600;  // past 30 days since the login, though never idle for long
   EXPECT_EQ(Code(Call("/v1/statistics/get", json::object(), busy)), "expired_ticket");
+}
+
+TEST_F(BackendTest, SpentTicketsAreSweptAtALaterLoginAndLiveOnesStay) {
+  std::string old = Login("old");
+  now_ += 25 * 3600;
+  std::string fresh = Login("fresh");  // the first login in an hour sweeps
+  now_ += 1;
+  int64_t count = -1;
+  {
+    backend_.reset();
+    sqlite3* db = nullptr;
+    sqlite3_open(DbPath().c_str(), &db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM tickets", -1, &s, nullptr);
+    if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(count, 1);
+  Open();
+  EXPECT_EQ(Call("/v1/statistics/get", json::object(), fresh).status, 200);
+  EXPECT_EQ(Code(Call("/v1/statistics/get", json::object(), old)), "invalid_ticket");
 }
 
 TEST_F(BackendTest, AFloodFromOneAddressIsAnswered429WithRetryAfterWhileOthersGoOn) {

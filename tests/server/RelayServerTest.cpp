@@ -10,6 +10,7 @@
 #include "support/GameHarness.h"
 #include "support/RelayPhones.h"
 #include "RelayToken.h"
+#include "support/PgCluster.h"
 #include "support/ServerProcess.h"
 
 namespace g22 {
@@ -89,34 +90,8 @@ TEST(RelayServer, EitherServiceRunsAloneAndARelayAloneNeedsTheSharedKey) {
   EXPECT_EQ(relayOnly.Port("backend"), 0);
 }
 
-// A throwaway PostgreSQL cluster through scripts/pg-test-cluster.sh; Url() is empty where none can start.
-class Postgres {
- public:
-  Postgres() {
-    namespace fs = std::filesystem;
-    fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    script_ = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts/pg-test-cluster.sh").string();
-    FILE* p = popen((script_ + " start " + dir_.Path() + "/pg 2>&1").c_str(), "r");
-    if (p == nullptr) return;
-    char line[1024];
-    std::string out;
-    while (fgets(line, sizeof line, p)) out += line;
-    if (pclose(p) == 0 && out.rfind("postgresql://", 0) == 0) url_ = out.substr(0, out.find('\n'));
-    else why_ = out;
-  }
-  ~Postgres() {
-    if (!url_.empty()) std::system((script_ + " stop " + dir_.Path() + "/pg >/dev/null 2>&1").c_str());
-  }
-  const std::string& Url() const { return url_; }
-  const std::string& Why() const { return why_; }
-
- private:
-  test::TempDir dir_;
-  std::string script_, url_, why_;
-};
-
 TEST(RelayServer, TwoRelaysOnOnePostgresDirectoryBringPlayersOnEitherIntoOneRoom) {
-  Postgres pg;
+  test::PgCluster pg;
   if (pg.Url().empty()) GTEST_SKIP() << "no PostgreSQL here: " << pg.Why();
   test::TempDir keys;
   std::string keyFile = keys.Path() + "/relay.key";

@@ -1,7 +1,10 @@
 // Two or three game worlds meet through a relay on loopback: rooms, properties, the clock, objects, streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "engine/GameObject.h"
 #include "engine/Reflect.h"
@@ -135,6 +138,70 @@ TEST_F(RelayRooms, TwoPlayersMeetByRandomJoinAThirdFindsTheRoomFullAndItsNameTak
   EXPECT_TRUE(c->callbacks.Has("random failed 32760"));
   EXPECT_TRUE(c->callbacks.Has("create failed 32766"));
   EXPECT_EQ(a->mp->CurrentRoomPlayerCount(), 2);
+}
+
+// Players asking for a random room in the same moment: those told "no match" create rooms, and the others wait
+// for those rooms rather than being told "no match" too and sitting alone in rooms of one.
+TEST_F(RelayRooms, RandomJoinsAtOnceEndInRoomsOfTwoEvenWhenAPlayerToldNoMatchGoesAway) {
+  std::vector<std::unique_ptr<Phone>> phones;
+  std::vector<Phone*> all;
+  for (const char* nick : {"ana", "beto", "caio", "duda", "eva", "fabio"}) {
+    phones.push_back(MakePhone(nick));
+    all.push_back(phones.back().get());
+  }
+  for (Phone* p : all) ASSERT_TRUE(p->mp->ConnectUsingSettings());
+  ASSERT_TRUE(PumpUntil(all, [&] {
+    return std::all_of(all.begin(), all.end(), [](Phone* p) { return p->callbacks.Has("connected"); });
+  }));
+  for (Phone* p : all) p->mp->JoinLobby();
+  ASSERT_TRUE(PumpUntil(all, [&] {
+    return std::all_of(all.begin(), all.end(), [](Phone* p) { return p->callbacks.Has("lobby"); });
+  }));
+
+  // Four ask at once; each told "no match" creates a room.
+  std::vector<Phone*> four{all[0], all[1], all[2], all[3]};
+  {
+    std::set<Phone*> created;
+    auto createOnFailure = [&] {
+      for (Phone* p : four) {
+        if (created.count(p) || !p->callbacks.Has("random failed 32760")) continue;
+        created.insert(p);
+        p->mp->CreateRoom("SALA " + p->mp->NickName(), RoomOptions{true, true, 2});
+      }
+    };
+    for (Phone* p : four) p->mp->JoinRandomRoom();
+    ASSERT_TRUE(PumpUntil(
+        all,
+        [&] {
+          return std::all_of(four.begin(), four.end(), [](Phone* p) { return p->mp->CurrentRoomPlayerCount() == 2; });
+        },
+        15, createOnFailure));
+    EXPECT_EQ(created.size(), 2u);
+  }
+  std::map<std::string, int> rooms;
+  for (int i = 0; i < 4; ++i) ++rooms[all[i]->mp->CurrentRoom()->name];
+  EXPECT_EQ(rooms.size(), 2u) << "four players in two rooms of two";
+
+  // The one told "no match" leaves without creating its room: the other, waiting for that room, is told "no
+  // match" in turn at once (not when the wait for the promised room runs out) and creates its own.
+  Phone* quitter = nullptr;
+  auto start = std::chrono::steady_clock::now();
+  std::set<Phone*> created;
+  for (Phone* p : {all[4], all[5]}) p->mp->JoinRandomRoom();
+  ASSERT_TRUE(PumpUntil(all, [&] {
+    for (Phone* p : {all[4], all[5]}) {
+      if (quitter == nullptr && p->callbacks.Has("random failed 32760")) {
+        quitter = p;
+        p->mp->Disconnect();
+      } else if (p != quitter && !created.count(p) && p->callbacks.Has("random failed 32760")) {
+        created.insert(p);
+        p->mp->CreateRoom("SALA SOLO", RoomOptions{true, true, 2});
+      }
+    }
+    return !created.empty() && (*created.begin())->mp->InRoom();
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(relay.Get().RoomCount(), 3u);
 }
 
 TEST_F(RelayRooms, PropertyWritesReachEveryPlayerTheWriterIncludedInOneOrder) {

@@ -132,12 +132,6 @@ std::string Upper(const std::string& s) {
   return out;
 }
 
-std::string Describe(const BackendError& e) {
-  std::string out = e.code;
-  if (!e.message.empty()) out += (out.empty() ? "" : ": ") + e.message;
-  return out;
-}
-
 void SetKinematicAtRest(GameObject* car, bool kinematic) {
   if (car == nullptr) return;
   if (auto* body = car->GetComponent<RigidBody>()) {
@@ -213,8 +207,8 @@ void NetworkControllerScript::Login() {
           n->SetGuestDisplayName();
         }
       },
-      [self = Self()](const BackendError& e) {
-        if (NetworkControllerScript* n = self.Get()) n->LogError("erro ao criar conta", Describe(e));
+      [self = Self()](const BackendError&) {
+        if (NetworkControllerScript* n = self.Get()) n->LogError("erro ao criar conta");
       });
 }
 
@@ -266,16 +260,13 @@ void NetworkControllerScript::OnGetStatistics(const std::vector<StatisticValue>&
 
 // One handler for the display name, the statistics write and the statistics fetch.
 std::function<void(const BackendError&)> NetworkControllerScript::OrvaneError() {
-  return [self = Self()](const BackendError& e) {
-    if (NetworkControllerScript* n = self.Get()) n->LogError("Erro ao configurar display name", Describe(e));
+  return [self = Self()](const BackendError&) {
+    if (NetworkControllerScript* n = self.Get()) n->LogError("Erro ao configurar display name");
   };
 }
 
-void NetworkControllerScript::LogError(const std::string& prefix, const std::string& error) {
-  // The fixed line first, as the player's support scripts look for it; the service's own report beside it.
-  GetWorld().LogLine(prefix);
-  if (!error.empty()) GetWorld().LogLine(error);
-}
+// The backend client has already logged what failed and why; the game's own line says which step it was.
+void NetworkControllerScript::LogError(const std::string& line) { GetWorld().LogLine(line); }
 
 void NetworkControllerScript::ExitPanelRanking() { Show(RankingScreen, false); }
 

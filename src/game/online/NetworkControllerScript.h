@@ -122,7 +122,7 @@ class NetworkControllerScript : public Component, public MultiplayerCallbacks {
   MultiplayerService* Net() const;
   BackendService* Backend() const;
   void Connect();
-  void LogError(const std::string& prefix, const std::string& error);
+  void LogError(const std::string& line);
   void OnGetStatistics(const std::vector<StatisticValue>& statistics);
   std::function<void(const BackendError&)> OrvaneError();
   Ref<NetworkControllerScript> Self() { return Ref<NetworkControllerScript>(this); }

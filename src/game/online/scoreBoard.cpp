@@ -48,11 +48,8 @@ void scoreBoard::GetLeaderBoard() {
       [self = Ref<scoreBoard>(this)](const std::vector<LeaderboardEntry>& entries) {
         if (scoreBoard* board = self.Get()) board->OnLeaderboardSuccess(entries);
       },
-      [self = Ref<scoreBoard>(this)](const BackendError& e) {
-        scoreBoard* board = self.Get();
-        if (board == nullptr) return;
-        board->GetWorld().LogLine("Something went wrong");
-        if (!e.code.empty()) board->GetWorld().LogLine("leaderboard: " + e.code + " " + e.message);
+      [self = Ref<scoreBoard>(this)](const BackendError&) {
+        if (scoreBoard* board = self.Get()) board->GetWorld().LogLine("Something went wrong");
       });
 }
 

@@ -65,12 +65,14 @@ const char* const kHolderNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}
 
 // The wheel group with its four holders; each holder has kWheelModels models, the first one shown. Models 1 and
 // 3 carry a brake caliper that belongs to the corner, not the rim, so switching rims leaves it alone.
+Vec3 WheelSpot(Vec3 bodySize) { return {bodySize.x * 0.5f - 0.08f, 0.33f, bodySize.z * 0.5f - 0.75f}; }
+
 std::array<ObjectRef, 4> BuildWheels(World& w, GameObject& car, Vec3 bodySize) {
   GameObject& group = w.CreateObject("Wheels", &car);
   // The tyres' outer faces stand just out of the body's sides, so the rims show in their arches however
   // low the body sits.
-  const float x = bodySize.x * 0.5f - 0.08f;
-  const float z = bodySize.z * 0.5f - 0.75f;
+  const float x = WheelSpot(bodySize).x;
+  const float z = WheelSpot(bodySize).z;
   const Vec3 spots[4] = {{-x, 0.33f, z}, {x, 0.33f, z}, {-x, 0.33f, -z}, {x, 0.33f, -z}};
   std::array<ObjectRef, 4> holders;
   for (int h = 0; h < 4; ++h) {
@@ -198,6 +200,12 @@ void BuildCarsArea(World& w) {
     *choose.DrivableFor(info.key) = car.Ref();
     *choose.MockupFor(info.key) = mockup.Ref();
   }
+}
+
+Vec3 WheelSpotOf(std::string_view key) {
+  for (const StockCar& stock : kStock)
+    if (stock.key == key) return WheelSpot(stock.bodySize);
+  return WheelSpot({1.7f, 1.4f, 4.2f});
 }
 
 }  // namespace g22

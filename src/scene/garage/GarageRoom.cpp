@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "engine/Render.h"
 #include "game/garage/CarCatalog.h"
 #include "game/garage/CarChoose.h"
@@ -20,6 +23,56 @@ GameObject& Panel(World& w, GameObject& parent, std::string name, Vec3 position,
   return o;
 }
 
+GameObject& Model(World& w, GameObject& parent, std::string name, std::string mesh, Vec3 position, float yaw = 0) {
+  GameObject& o = w.CreateObject(std::move(name), &parent);
+  o.SetLocalPosition(position);
+  if (yaw != 0) o.SetLocalRotation(Quat::Euler(0, yaw, 0));
+  o.AddComponent<MeshRenderer>().mesh = std::move(mesh);
+  return o;
+}
+
+// What makes the room a workshop: a tiled floor, a painted dado and hazard stripes, strip lights, racks of tyres,
+// a workbench with a tool chest, and the house's sign over it all. Only looks: none of it is solid.
+void DressRoom(World& w, GameObject& room) {
+  Model(w, room, "FloorTiles", "tiles:16", {0, 0.002f, 0});
+  Material& dado = w.GetMaterial("GarageDado");
+  dado.color = {0.16f, 0.3f, 0.42f, 1};
+  Panel(w, room, "DadoBack", {0, 0.6f, -7.88f}, {16, 1.2f, 0.05f}, dado);
+  Panel(w, room, "DadoLeft", {-7.88f, 0.6f, 0}, {0.05f, 1.2f, 16}, dado);
+  Panel(w, room, "DadoRight", {7.88f, 0.6f, 0}, {0.05f, 1.2f, 16}, dado);
+  Model(w, room, "StripeBack", "hazard:16", {0, 1.25f, -7.86f});
+  Model(w, room, "StripeLeft", "hazard:16", {-7.86f, 1.25f, 0}, 90);
+  for (float x : {-4.0f, 0.0f, 4.0f})
+    for (float z : {-4.0f, 2.0f}) Model(w, room, "StripLight", "striplight", {x, 5.94f, z});
+  // The sign: a dark board with a red band, centred on the back wall.
+  Material& board = w.GetMaterial("GarageSign");
+  board.color = {0.08f, 0.08f, 0.1f, 1};
+  Material& band = w.GetMaterial("GarageSignBand");
+  band.color = {0.75f, 0.1f, 0.08f, 1};
+  Panel(w, room, "Sign", {0, 4.3f, -7.85f}, {6, 1.1f, 0.06f}, board);
+  Panel(w, room, "SignBand", {0, 4.3f, -7.81f}, {5.6f, 0.3f, 0.02f}, band);
+  // Tyre racks along the left wall and a bench with a red tool chest at the back.
+  Material& steel = w.GetMaterial("GarageSteel");
+  steel.color = {0.35f, 0.37f, 0.4f, 1};
+  for (float z : {-5.5f, -3.0f}) {
+    Panel(w, room, "Rack", {-7.3f, 1.6f, z}, {1.0f, 0.06f, 2.2f}, steel);
+    Panel(w, room, "Rack", {-7.3f, 3.1f, z}, {1.0f, 0.06f, 2.2f}, steel);
+    Model(w, room, "Tyres", "tyrestack", {-7.3f, 0, z - 0.5f});
+    Model(w, room, "Tyres", "tyrestack", {-7.3f, 0, z + 0.5f});
+    Model(w, room, "Tyres", "tyrestack", {-7.3f, 1.63f, z});
+  }
+  Panel(w, room, "Bench", {3.5f, 0.9f, -7.4f}, {3.2f, 0.08f, 0.9f}, steel);
+  for (float x : {2.05f, 4.95f}) Panel(w, room, "BenchLeg", {x, 0.45f, -7.4f}, {0.08f, 0.9f, 0.8f}, steel);
+  Material& chest = w.GetMaterial("GarageChest");
+  chest.color = {0.7f, 0.08f, 0.06f, 1};
+  Panel(w, room, "ToolChest", {-2.8f, 0.6f, -7.4f}, {1.4f, 1.2f, 0.7f}, chest);
+  for (int k = 0; k < 4; ++k)
+    Panel(w, room, "Drawer", {-2.8f, 0.25f + 0.25f * static_cast<float>(k), -7.04f}, {1.2f, 0.03f, 0.02f}, steel);
+  Material& peg = w.GetMaterial("GaragePegboard");
+  peg.color = {0.62f, 0.5f, 0.34f, 1};
+  Panel(w, room, "Pegboard", {3.5f, 2.0f, -7.86f}, {3.0f, 1.4f, 0.04f}, peg);
+}
+
 }  // namespace
 
 void BuildGarageRoomArea(World& w) {
@@ -38,6 +91,7 @@ void BuildGarageRoomArea(World& w) {
   Panel(w, room, "WallLeft", {-8, 3, 0}, {0.2f, 6, 16}, wall);
   Panel(w, room, "WallRight", {8, 3, 0}, {0.2f, 6, 16}, wall);
   Panel(w, room, "Ceiling", {0, 6, 0}, {16, 0.1f, 16}, wall);
+  DressRoom(w, room);
   GameObject& ceilingLight = w.CreateObject("CeilingLight", &room);
   ceilingLight.SetLocalPosition({0, 5.5f, 0});
   auto& lamp = ceilingLight.AddComponent<Light>();
@@ -67,6 +121,8 @@ void BuildGarageRoomArea(World& w) {
   auto& storeCam = store.AddComponent<Camera>();
   storeCam.depth = 2;
   storeCam.background = {0.1f, 0.1f, 0.12f, 1};
+  // Nothing beyond the room is ever seen from inside it: the city past the walls is left out of the frame.
+  storeCam.farClip = 40;
   // The room's walls, floor and ceiling surround it on every side.
   storeCam.clearBackground = false;
 

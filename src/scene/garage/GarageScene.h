@@ -28,4 +28,8 @@ inline constexpr int kWheelModels = 4;
 // null for a key outside the catalog. Networked car templates use it with Driver::Remote and no mock-up.
 GameObject* BuildCarObject(World& w, std::string_view key, Driver driver, bool isOfflineMode, Material& paint);
 
+// Where a car model's wheels sit (x either side, z either side of the middle, metres), as its body is drawn with
+// them in its arches; a key outside the catalog gets a middling car's.
+Vec3 WheelSpotOf(std::string_view key);
+
 }  // namespace g22

@@ -3,6 +3,13 @@
 #pragma once
 
 #include <array>
+#include <string>
+
+#include "engine/Math.h"
+
+namespace g22 {
+class World;
+}  // namespace g22
 
 namespace g22::city {
 
@@ -53,7 +60,19 @@ inline constexpr std::array<Road, 9> kRoads{{
     {"AvenueSouth", -detail::kHalfRoad, -detail::kAvenueEndZ, detail::kHalfRoad, -detail::kLoopZ},
 }};
 
+// The pavement round the outside of the loop: its width and the height of its top (a kerb stands higher).
+inline constexpr float kPavement = 5.0f;
+inline constexpr float kPavementTop = 0.06f;
+
 // The avenues' far ends, where a road of the city stops: a kerb marks each one.
 inline constexpr std::array<const char*, 4> kDeadEnds{{"AvenueEast", "AvenueWest", "AvenueNorth", "AvenueSouth"}};
+
+// The street furniture over the bare roads and blocks: pavements, kerbs, lane markings, street lights, trees and
+// barriers, laid out from the table above. Only looks: nothing here is solid.
+void DressCity(World& w);
+
+// The model of a block of the given size in one of the city's building styles (0 offices, 1 brick, 2 painted
+// shops and flats); the block is drawn as a unit model scaled to its size.
+std::string BuildingMesh(int style, Vec3 size);
 
 }  // namespace g22::city

@@ -13,6 +13,7 @@
 #include "physics/VehicleController.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
+#include "scene/garage/GarageScene.h"
 #include "scene/race/CityLayout.h"
 #include "scene/race/StreetHud.h"
 
@@ -94,7 +95,9 @@ void BuildCity(World& w) {
     for (float sz : {-1.0f, 1.0f}) {
       float h = 10.0f + 6.0f * static_cast<float>(n % 3);
       Slab(w, &blocks, "Block" + std::to_string(n), {sx * (bw / 2 + 3), h / 2, sz * (kRoadWidth / 2 + 2 + bd / 2)},
-           {bw, h, bd}, *walls[static_cast<size_t>(n) % walls.size()], true);
+           {bw, h, bd}, *walls[static_cast<size_t>(n) % walls.size()], true)
+          .GetComponent<MeshRenderer>()
+          ->mesh = city::BuildingMesh(n % 3, {bw, h, bd});
       ++n;
     }
   }
@@ -104,10 +107,13 @@ void BuildCity(World& w) {
       float x = -80.0f + 40.0f * static_cast<float>(i);
       float h = 8.0f + 4.0f * static_cast<float>((i + n) % 4);
       Slab(w, &blocks, "Block" + std::to_string(n), {x, h / 2, sz * (kHalfWidth + kRoadWidth / 2 + 14)}, {30, h, 18},
-           *walls[static_cast<size_t>(n) % walls.size()], true);
+           *walls[static_cast<size_t>(n) % walls.size()], true)
+          .GetComponent<MeshRenderer>()
+          ->mesh = city::BuildingMesh(n % 3, {30, h, 18});
       ++n;
     }
   }
+  city::DressCity(w);
 }
 
 // The start gate over the south road, seen from anywhere along it: two posts, a banner across the road and a
@@ -182,7 +188,9 @@ GameObject& BuildOpponent(World& w, const std::string& name, const std::string& 
   mesh.mesh = "car:" + model;
   mesh.materials = {&w.GetMaterial("OponentPaint")};
   GameObject& wheels = w.CreateObject("Wheels", &car);
-  const Vec3 corners[4] = {{-0.78f, 0.33f, 1.4f}, {0.78f, 0.33f, 1.4f}, {-0.78f, 0.33f, -1.4f}, {0.78f, 0.33f, -1.4f}};
+  const Vec3 spot = WheelSpotOf(model);
+  const Vec3 corners[4] = {
+      {-spot.x, spot.y, spot.z}, {spot.x, spot.y, spot.z}, {-spot.x, spot.y, -spot.z}, {spot.x, spot.y, -spot.z}};
   const char* const names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (int i = 0; i < 4; ++i) {
     GameObject& wheel = w.CreateObject(names[i], &wheels);

@@ -23,6 +23,7 @@
 #include "physics/Colliders.h"
 #include "scene/Areas.h"
 #include "scene/SceneKit.h"
+#include "scene/shell/PhoneActions.h"
 #include "scene/sound/SynthClips.h"
 
 namespace g22 {
@@ -172,6 +173,7 @@ GameObject& Lamp(World& w, GameObject& parent, std::string name, Vec3 position, 
   lamp.SetLocalPosition(position);
   lamp.SetLocalScale({0.35f, 0.35f, 0.2f});
   auto& mesh = lamp.AddComponent<MeshRenderer>();
+  mesh.mesh = "lamp";  // a lens that glows in the material's colour while the lamp is on
   mesh.materials = {&material};
   mesh.castShadows = false;
   return lamp;
@@ -195,6 +197,11 @@ lightBox& TrafficLight(World& w, GameObject& crossing, std::string name, Vec3 po
   post.SetLocalPosition({0, 2.0f, 0});
   post.SetLocalScale({0.2f, 4.0f, 0.2f});
   post.AddComponent<MeshRenderer>().materials = {&pole};
+  // The lamps' housing, dark behind them, so a light that is off still shows where it is.
+  GameObject& housing = w.CreateObject("Housing", &light);
+  housing.SetLocalPosition({0, 4.2f, 0.02f});
+  housing.SetLocalScale({0.5f, 1.3f, 0.26f});
+  housing.AddComponent<MeshRenderer>().materials = {&pole};
   auto& box = light.AddComponent<lightBox>();
   box.redLight = Lamp(w, light, "redLight", {0, 4.6f, 0.15f}, red).Ref();
   box.yellowLight = Lamp(w, light, "yellowLight", {0, 4.2f, 0.15f}, yellow).Ref();
@@ -297,39 +304,7 @@ void BuildShellArea(World& w) {
   w.GetInput().BindAction("Quit", [&w] {
     if (auto* g = w.GetInstance<GameController>()) g->ExitGame();
   });
-  // Back (Escape, a phone's back button) steps out of the screen shown: on the street in and out of the pause
-  // menu, in the garage from the innermost panel to the one it was opened from. At the garage's main panel
-  // there is nothing to leave, and the platform does what its own back does.
-  w.GetInput().BindActionIfHandled("Back", [&w] {
-    auto* g = w.GetInstance<GameController>();
-    if (!g) return false;
-    if (!g->onGarage) {
-      g->PauseGame();
-      return true;
-    }
-    auto shown = [](const ObjectRef& panel) { return panel && panel->ActiveSelf(); };
-    for (const ObjectRef* tuning : {&g->buttonsMotor, &g->buttonsCambio, &g->buttonsSuspension, &g->buttonsTurbo,
-                                    &g->buttonsNOS, &g->buttonsWheels}) {
-      if (shown(*tuning)) {
-        g->BackToMecanincaMenu();
-        return true;
-      }
-    }
-    for (const ObjectRef* panel : {&g->showCarsPanel, &g->showMecaninaPanel, &g->showPinturaPanel}) {
-      if (shown(*panel)) {
-        g->ShowMainPanel();
-        return true;
-      }
-    }
-    return false;
-  });
-  // Sent to the background (a phone's home button, a minimised window) the game may be ended without a word:
-  // the wallet is saved now, as on quitting, and on the street the player comes back to the pause menu.
-  w.GetInput().BindAction("Background", [&w] {
-    if (auto* wallet = w.GetInstance<BuyPartScript>()) wallet->SaveMoney();
-    auto* g = w.GetInstance<GameController>();
-    if (g && !g->isPaused && !g->onGarage) g->PauseGame();
-  });
+  BindPhoneActions(w);
   controllerObject.AddComponent<AudioSource>();
   auto& music = controllerObject.AddComponent<AudioController>();
   music.themeMenu01 = clips.themeMenu01;

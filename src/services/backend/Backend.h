@@ -86,8 +86,9 @@ class BackendService {
 // The console variables: backend_url, backend_titleId, backend_timeout.
 void DefineBackendSettings(Settings& settings);
 
-// Installs the HTTP client for the world's settings, or, with an empty backend_url, a service whose every
-// call fails with "no_backend". Leaves a service already installed (a test's own) in place.
+// Installs the backend of the world's settings, read at each call: the HTTP client for backend_url, or, when
+// it is empty, a service whose every call fails with "no_backend". Changing backend_url drops the session
+// (log in again). Leaves a service already installed (a test's own) in place.
 void InstallBackend(World& world);
 
 }  // namespace g22
