@@ -176,7 +176,9 @@ TEST(BackendInTheGame, ATestWorldHasNoBackendUntilItsSettingsNameOne) {
   bool in = false;
   BackendService* backend = h.W().GetService<BackendService>();
   backend->LoginWithCustomId(h.W().DeviceUniqueIdentifier(), true, [&](const LoginResult&) { in = true; }, nullptr);
-  for (int i = 0; i < 3000 && !in; ++i) {
+  // The answer comes on the service's thread: waited for on the clock, as a loaded machine may be slow to give it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!in && std::chrono::steady_clock::now() < until) {
     h.Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -1,5 +1,6 @@
 // What a phone game does and the desktop window does too: stop and fall silent when put away, and keep its
 // buttons on screen and under the finger whatever size the window takes.
+#include <chrono>
 #include <vector>
 
 #include "app/window/WindowGame.h"
@@ -19,15 +20,17 @@ class PhoneHabits : public WindowGame {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
 
-  // Resizes the window and waits (up to two seconds of frames) for the drawing size to follow.
+  // Resizes the window and runs frames until the drawing size follows. The X server answers in its own time,
+  // and on a loaded machine that can be seconds whatever number of frames went by, so the wait is on the
+  // clock: up to twenty seconds.
   void ResizeTo(int w, int h) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     SDL_SetWindowSize(window, w, h);
-    for (int i = 0; i < 120; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
       Run(kFrame);
       SDL_GL_GetDrawableSize(window, &width_, &height_);
-      if (width_ == w && height_ == h) break;
-    }
+    } while ((width_ != w || height_ != h) && std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(width_, w);
     ASSERT_EQ(height_, h);
     Run(0.1);
