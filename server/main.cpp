@@ -262,8 +262,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<g22::server::Backend> backend;
   std::unique_ptr<g22::server::HttpServer> http;
   if (!options.noBackend) {
-    std::string spec = options.store;
-    if (spec.empty()) {
+    std::string storeUrl = options.store;
+    if (storeUrl.empty()) {
       std::string dir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
       std::error_code ec;
       std::filesystem::create_directories(dir, ec);
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
         std::cerr << "garagem22-server: cannot create the data directory " << dir << ": " << ec.message() << "\n";
         return 1;
       }
-      spec = "sqlite:" + (std::filesystem::path(dir) / "backend.sqlite").string();
+      storeUrl = "sqlite:" + (std::filesystem::path(dir) / "backend.sqlite").string();
     }
     try {
       g22::server::BackendConfig config;
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
         std::cerr << "garagem22-server: " << error << "\n";
         return 1;
       }
-      backend = std::make_unique<g22::server::Backend>(g22::server::OpenStore(spec), std::move(config));
+      backend = std::make_unique<g22::server::Backend>(g22::server::OpenStore(storeUrl), std::move(config));
     } catch (const std::exception& e) {
       std::cerr << "garagem22-server: cannot open the store: " << e.what() << "\n";
       return 1;

@@ -83,7 +83,7 @@ class Store {
 };
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://..."); throws StoreError when it cannot open.
-std::unique_ptr<Store> OpenStore(const std::string& spec);
+std::unique_ptr<Store> OpenStore(const std::string& where);
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
 std::unique_ptr<Store> OpenPostgresStore(const std::string& conninfo);
 

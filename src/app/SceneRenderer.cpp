@@ -127,13 +127,13 @@ void main() {
     // What the surface mirrors: the sky above the horizon's bright band, the ground below it.
     vec3 env = r.y > 0.0 ? mix(uHorizon, uSky, sqrt(r.y)) : uGround * (0.5 + 0.5 * (1.0 + r.y));
     float toSun = max(dot(r, -uLightDir), 0.0);
-    float spec = pow(toSun, 80.0);
+    float sunGlint = pow(toSun, 80.0);
     if (vMat < 1.5) {
-      c += env * (0.05 + 0.45 * fresnel) + uLightColor * (spec * 1.2 + pow(toSun, 8.0) * 0.08);
+      c += env * (0.05 + 0.45 * fresnel) + uLightColor * (sunGlint * 1.2 + pow(toSun, 8.0) * 0.08);
     } else if (vMat < 2.5) {
-      c = c * 0.6 + env * (0.22 + 0.6 * fresnel) + uLightColor * spec * 1.5;
+      c = c * 0.6 + env * (0.22 + 0.6 * fresnel) + uLightColor * sunGlint * 1.5;
     } else if (vMat > 3.5) {
-      c = c * 0.35 + env * 0.75 + uLightColor * spec * 1.5;
+      c = c * 0.35 + env * 0.75 + uLightColor * sunGlint * 1.5;
     }
   }
   outColor = vec4(ToneMap(mix(c, uFogColor, vFog)), 1.0);
