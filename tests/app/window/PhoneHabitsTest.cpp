@@ -177,8 +177,9 @@ TEST_F(PhoneHabits, ResizedWindowKeepsEveryButtonOnScreenAndPressable) {
           << o->Name() << " reaches out of the window: " << b.x0 << "," << b.y0 << " - " << b.x1 << "," << b.y1;
       EXPECT_GE(b.y1 - b.y0, 20.0f) << o->Name() << " is too small to press";
     }
-    // The frame at this size, for a look by eye (in the test's working folder).
-    const std::string shot = "phone_habits_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png";
+    // The frame at this size, for a look by eye (in the build tree's window_shots).
+    const std::string shot =
+        ShotPath("phone_habits_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png");
     std::string error;
     EXPECT_TRUE(Front().Screenshot(shot, &error)) << error;
     // A real tap on the dealership's button opens it, and one on its way back returns to the garage.

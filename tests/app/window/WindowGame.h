@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -129,6 +130,15 @@ class WindowGame : public ::testing::Test {
     glReadBuffer(GL_BACK);
     glReadPixels(static_cast<GLint>(p.x), height_ - 1 - static_cast<GLint>(p.y), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     return {rgb[0], rgb[1], rgb[2]};
+  }
+
+  // Where a screenshot kept for a look by eye goes: a folder of the build tree, never the source tree or
+  // whatever folder the test was started from.
+  static std::string ShotPath(const std::string& name) {
+    const std::filesystem::path dir = G22_WINDOW_SHOTS_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / name).string();
   }
 
   int width_ = 0, height_ = 0;
