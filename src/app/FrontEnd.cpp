@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,9 @@ WindowSettings DefineFrontEndSettings(Settings& s) {
   w.frameStats = s.Define("r_frameStats", Settings::Environment("G22_FRAME_STATS").has_value(),
                           "print frame times to stderr (on by default when G22_FRAME_STATS is set)");
   w.gles = s.Define("r_gles", false, "draw through OpenGL ES 3.0, as phones do, instead of OpenGL 3.3");
+  w.density =
+      s.Define("ui_density", 0.0f,
+               "pixels per point of the screen, which sets the smallest text size (0: as the system says)", 0.0, 8.0);
   return w;
 }
 
@@ -151,9 +155,11 @@ bool FrontEnd::Init(std::string* error) {
   }
   SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
   settingsVersion_ = session_.GetSettings().Version();
+  appliedWindow_ = {window.width.Get(), window.height.Get(), window.fullscreen.Get() ? 1 : 0};
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
   if (!ui_.Warning().empty()) session_.GetLog().Write(ui_.Warning());
+  ReadDrawableSize();
   if (std::string why; !audio_.Init(&why)) session_.GetLog().Write(why);
   // Game controllers are optional: without the subsystem the keyboard and mouse still drive.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -215,11 +221,47 @@ void FrontEnd::ApplyWindowSettings() {
   Settings& st = session_.GetSettings();
   if (st.Version() == settingsVersion_) return;
   settingsVersion_ = st.Version();
-  SDL_SetWindowFullscreen(window_, window.fullscreen.Get() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (!window.fullscreen.Get()) SDL_SetWindowSize(window_, window.width.Get(), window.height.Get());
+  // Only what changed is applied: a change to another setting leaves a window the player has resized alone.
+  const std::array<int, 3> asked = {window.width.Get(), window.height.Get(), window.fullscreen.Get() ? 1 : 0};
+  if (asked != appliedWindow_) {
+    appliedWindow_ = asked;
+    SDL_SetWindowFullscreen(window_, window.fullscreen.Get() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!window.fullscreen.Get()) SDL_SetWindowSize(window_, window.width.Get(), window.height.Get());
+  }
   SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
+  ReadDrawableSize();
+}
+
+namespace {
+// A text's smallest size on a screen of the usual density, in pixels: what a desktop shows as body text,
+// and on a phone the size below which a line has to be brought to the eye.
+constexpr float kMinTextPoints = 16;
+// Points per inch of a screen of the usual density, as each system counts them.
+#ifdef __ANDROID__
+constexpr float kPointsPerInch = 160;
+#else
+constexpr float kPointsPerInch = 96;
+#endif
+}  // namespace
+
+void FrontEnd::ReadDrawableSize() {
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   padsWidth_ = padsHeight_ = -1;  // laid out again for the new size
+  float density = window.density.Get();
+  if (density <= 0) {
+    // A desktop that scales its windows draws more pixels than the window has points; a phone's window is in
+    // pixels, and its density is in its dots per inch. The larger of the two holds; a reported density a
+    // little above the usual is rounding, not a denser screen.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    density = w > 0 ? static_cast<float>(width_) / static_cast<float>(w) : 1.0f;
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(window_)), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+      density = std::max(density, std::round(ddpi / kPointsPerInch * 4) / 4);
+    density = std::clamp(density, 1.0f, 4.0f);
+  }
+  density_ = density;
+  ui_.SetMinTextPx(kMinTextPoints * density_);
 }
 
 void FrontEnd::OnClose() {
@@ -263,10 +305,8 @@ void FrontEnd::HandleEvent(const SDL_Event& e, bool driveInput) {
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
           e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
         LeaveBackground();
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        SDL_GL_GetDrawableSize(window_, &width_, &height_);
-        padsWidth_ = padsHeight_ = -1;
-      }
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+        ReadDrawableSize();
       return;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

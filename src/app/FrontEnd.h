@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,7 +32,8 @@ bool OpenVideo(std::string* error);
 struct WindowSettings {
   Setting<int> width, height;
   Setting<bool> fullscreen, vsync, frameStats;
-  Setting<bool> gles;  // OpenGL ES 3.0, the phone's renderer, instead of desktop GL 3.3
+  Setting<bool> gles;      // OpenGL ES 3.0, the phone's renderer, instead of desktop GL 3.3
+  Setting<float> density;  // drawn pixels per point for sizing texts; 0 asks the system
 };
 // Defines them (once; a second call gives the same handles).
 WindowSettings DefineFrontEndSettings(Settings& settings);
@@ -72,11 +74,19 @@ class FrontEnd {
   bool InBackground() const { return background_; }
   bool AudioPaused() const { return audio_.Paused(); }
   const FrameTimes& Times() const { return times_; }
+  // Drawn pixels per point of the screen (2 on a screen of twice the usual density) and the smallest text
+  // size in pixels that follows from it.
+  float Density() const { return density_; }
+  float MinTextPx() const { return ui_.MinTextPx(); }
+  // The texts of the last frame drawn, with their sizes and whether they kept inside their rectangles.
+  const std::vector<UiRenderer::DrawnText>& DrawnTexts() const { return ui_.DrawnTexts(); }
   const WindowSettings window;
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
 
  private:
   void HandleEvent(const SDL_Event& e, bool driveInput);
+  // Reads the drawing size and the screen's density again, after any change to the window.
+  void ReadDrawableSize();
   void OnClose();
   void EnterBackground();
   void LeaveBackground();
@@ -90,6 +100,8 @@ class FrontEnd {
   UiRenderer ui_;
   AudioOut audio_;
   int width_ = 1280, height_ = 720;
+  float density_ = 1;
+  std::array<int, 3> appliedWindow_{};  // width, height and fullscreen as last set on the window
   bool closeRequested_ = false;
   bool background_ = false;
   bool consoleOpen_ = false;

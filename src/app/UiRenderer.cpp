@@ -490,12 +490,10 @@ float UiRenderer::TextWidth(const std::vector<uint32_t>& cps, const FontAtlas& f
   return w;
 }
 
-void UiRenderer::Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold,
-                      Color c) {
-  if (fonts_.empty() || text.empty() || px < 1) return;
+std::vector<std::vector<uint32_t>> UiRenderer::WrapText(const std::string& text, float boxW, float px,
+                                                        bool bold) const {
   const FontAtlas& f = PickFont(px, bold);
   float scale = px / f.size;
-  float boxW = x1 - x0;
   // Lines: explicit breaks first, then word wrap to the box width.
   std::vector<std::vector<uint32_t>> lines;
   std::vector<uint32_t> cps = DecodeUtf8(text);
@@ -527,7 +525,42 @@ void UiRenderer::Text(const std::string& text, float x0, float y0, float x1, flo
   }
   flushWord();
   lines.push_back(line);
-  float lineH = px * 1.17f;
+  return lines;
+}
+
+bool UiRenderer::TextFits(const std::string& text, float x0, float y0, float x1, float y1, float px, bool bold) const {
+  if (fonts_.empty() || text.empty()) return true;
+  const FontAtlas& f = PickFont(px, bold);
+  const float scale = px / f.size;
+  const std::vector<std::vector<uint32_t>> lines = WrapText(text, x1 - x0, px, bold);
+  // Where Text puts the ink: lines centred as a block, each line's glyphs above and below its baseline.
+  const float lineH = px * kLineHeight;
+  const float top = (y0 + y1) * 0.5f + lineH * static_cast<float>(lines.size()) * 0.5f;
+  float inkTop = -1e30f, inkBottom = 1e30f;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const float baseline = top - lineH * static_cast<float>(i) - px * 0.93f;
+    std::vector<uint32_t> trimmed = lines[i];
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    if (TextWidth(trimmed, f, scale) > x1 - x0 + 1) return false;
+    for (uint32_t cp : trimmed) {
+      const Glyph& g = f.glyphs[AtlasCode(cp) - kFirstChar];
+      if (g.h <= 0) continue;
+      inkTop = std::max(inkTop, baseline - g.yoff * scale);
+      inkBottom = std::min(inkBottom, baseline - (g.yoff + g.h) * scale);
+    }
+  }
+  return inkTop <= y1 + 1 && inkBottom >= y0 - 1;
+}
+
+float UiRenderer::TextPx(float wanted) const { return std::max(wanted, minTextPx_); }
+
+void UiRenderer::Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold,
+                      Color c) {
+  if (fonts_.empty() || text.empty() || px < 1) return;
+  const FontAtlas& f = PickFont(px, bold);
+  float scale = px / f.size;
+  const std::vector<std::vector<uint32_t>> lines = WrapText(text, x1 - x0, px, bold);
+  float lineH = px * kLineHeight;
   float blockH = lineH * static_cast<float>(lines.size());
   float top = (y0 + y1) * 0.5f + blockH * 0.5f;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -585,6 +618,7 @@ void UiRenderer::Draw(World& world, int width, int height) {
     card.updated = now;
   }
   Begin(width, height);
+  drawnTexts_.clear();
   const Card* moving = nullptr;
   for (const Element& el : elements) {
     if (el.leaving) {
@@ -622,12 +656,22 @@ void UiRenderer::Draw(World& world, int width, int height) {
       }
     }
     if (auto* t = o->GetComponent<g22::Text>(); t && t->IsEnabled()) {
-      float unitsToPx = (el.x1 - el.x0) /
-                        std::max(1e-3f, o->GetComponent<UiRect>() ? o->GetComponent<UiRect>()->CanvasBox().w : 1.0f);
+      const UiRect* rect = o->GetComponent<UiRect>();
+      float unitsToPx = (el.x1 - el.x0) / std::max(1e-3f, rect ? rect->CanvasBox().w : 1.0f);
+      // The floor lifts what the canvas's fit to the screen shrinks; an element's own scale (a card growing in,
+      // a part scaled away) still applies on top of it.
+      const Canvas* canvas = rect ? rect->FindCanvas() : nullptr;
+      const float canvasScale = canvas ? std::min(static_cast<float>(width) / canvas->referenceWidth,
+                                                  static_cast<float>(height) / canvas->referenceHeight)
+                                       : unitsToPx;
+      const float lift = TextPx(static_cast<float>(t->fontSize) * canvasScale) /
+                         std::max(1e-3f, static_cast<float>(t->fontSize) * canvasScale);
       Color c = Mul(t->color, el.tint);
-      if (c.a > 0.001f)
-        Text(t->text, el.x0, el.y0, el.x1, el.y1, static_cast<float>(t->fontSize) * unitsToPx,
-             static_cast<int>(t->align), t->bold, c);
+      if (c.a > 0.001f && !t->text.empty()) {
+        const float px = static_cast<float>(t->fontSize) * unitsToPx * lift;
+        Text(t->text, el.x0, el.y0, el.x1, el.y1, px, static_cast<int>(t->align), t->bold, c);
+        drawnTexts_.push_back({o, px, TextFits(t->text, el.x0, el.y0, el.x1, el.y1, px, t->bold)});
+      }
     }
   }
   capture_ = nullptr;

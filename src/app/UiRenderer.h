@@ -63,6 +63,18 @@ class UiRenderer {
   void DrawOverlayRect(float x, float y, float w, float h, Color color, int width, int height);
   long DrawCalls() const { return drawCalls_; }
 
+  // The smallest size a text of the canvases is drawn at, in pixels: however far the canvas is scaled down,
+  // texts stay this big (the front end sets it from the screen's density).
+  void SetMinTextPx(float px) { minTextPx_ = px; }
+  float MinTextPx() const { return minTextPx_; }
+  // Each text the last Draw showed: the size it was drawn at and whether it kept inside its rectangle.
+  struct DrawnText {
+    GameObject* object = nullptr;
+    float px = 0;
+    bool fits = true;
+  };
+  const std::vector<DrawnText>& DrawnTexts() const { return drawnTexts_; }
+
   struct Hit {
     Button* button = nullptr;
     InputField* field = nullptr;
@@ -108,8 +120,8 @@ class UiRenderer {
     std::vector<std::pair<GLuint, size_t>> batches;  // texture and vertex count of each run of `drawn`
     Motion Now() const;
   };
-  std::vector<UiElement> layout_;  // the frame's layout, kept to reuse its memory
-  std::vector<Card*> cardOf_;      // per layout element that is a card, its card
+  std::vector<UiElement> layout_;   // the frame's layout, kept to reuse its memory
+  std::vector<Card*> cardOf_;       // per layout element that is a card, its card
   std::map<uint64_t, Card> cards_;  // by the card object's id in the world below
   // The world and scene the cards belong to: a restart or a reloaded scene starts them over.
   WorldId cardsWorld_;
@@ -124,6 +136,15 @@ class UiRenderer {
   void Add(const Vertex* v, size_t n, GLuint texture);
   void DrawLeaving(Card& card);
   void Text(const std::string& text, float x0, float y0, float x1, float y1, float px, int align, bool bold, Color c);
+  // The lines a text breaks into in a box this wide at this size.
+  std::vector<std::vector<uint32_t>> WrapText(const std::string& text, float boxW, float px, bool bold) const;
+  // Whether every line and all the ink of a text drawn at this size stays inside its box.
+  bool TextFits(const std::string& text, float x0, float y0, float x1, float y1, float px, bool bold) const;
+  // The size a text asking for `wanted` pixels is drawn at: never below the floor.
+  float TextPx(float wanted) const;
+  static constexpr float kLineHeight = 1.17f;  // of the text size
+  float minTextPx_ = 0;
+  std::vector<DrawnText> drawnTexts_;
   float TextWidth(const std::vector<uint32_t>& cps, const FontAtlas& f, float scale) const;
   const FontAtlas& PickFont(float px, bool bold) const;
   GLuint TextureFor(const Texture& t);

@@ -20,22 +20,6 @@ class PhoneHabits : public WindowGame {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
 
-  // Resizes the window and runs frames until the drawing size follows. The X server answers in its own time,
-  // and on a loaded machine that can be seconds whatever number of frames went by, so the wait is on the
-  // clock: up to twenty seconds.
-  void ResizeTo(int w, int h) {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    SDL_SetWindowSize(window, w, h);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-      Run(kFrame);
-      SDL_GL_GetDrawableSize(window, &width_, &height_);
-    } while ((width_ != w || height_ != h) && std::chrono::steady_clock::now() < deadline);
-    ASSERT_EQ(width_, w);
-    ASSERT_EQ(height_, h);
-    Run(0.1);
-  }
-
   // Escape as the keyboard (or the phone's back button) sends it, handled by the next frame.
   void PressBack() {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
@@ -48,19 +32,6 @@ class PhoneHabits : public WindowGame {
       ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
       Run(kFrame);
     }
-  }
-
-  struct ScreenBox {
-    float x0, y0, x1, y1;  // window pixels, origin top-left
-  };
-  // Where a UI rectangle lands in the window: the canvas is fitted to the window and centred.
-  ScreenBox OnScreen(const UiRect& r) {
-    const Canvas* c = r.FindCanvas();
-    UiRect::Box b = r.CanvasBox();
-    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
-    float s = std::min(w / c->referenceWidth, h / c->referenceHeight);
-    float tx = (w - c->referenceWidth * s) * 0.5f, ty = (h - c->referenceHeight * s) * 0.5f;
-    return {b.x * s + tx, h - ((b.y + b.h) * s + ty), (b.x + b.w) * s + tx, h - (b.y * s + ty)};
   }
 
   // The buttons the player can press now, each found by a name that is its own.
@@ -178,8 +149,7 @@ TEST_F(PhoneHabits, ResizedWindowKeepsEveryButtonOnScreenAndPressable) {
       EXPECT_GE(b.y1 - b.y0, 20.0f) << o->Name() << " is too small to press";
     }
     // The frame at this size, for a look by eye (in the build tree's window_shots).
-    const std::string shot =
-        ShotPath("phone_habits_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png");
+    const std::string shot = ShotPath("phone_habits_" + std::to_string(size.w) + "x" + std::to_string(size.h) + ".png");
     std::string error;
     EXPECT_TRUE(Front().Screenshot(shot, &error)) << error;
     // A real tap on the dealership's button opens it, and one on its way back returns to the garage.

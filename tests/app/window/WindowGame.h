@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/FrontEnd.h"
 #include "engine/GameObject.h"
@@ -53,6 +55,10 @@ class WindowGame : public ::testing::Test {
   }
 
   World& W() { return session_->CurrentWorld(); }
+  void Set(const std::string& name, const std::string& value) {
+    std::string error;
+    ASSERT_TRUE(session_->SetSetting(name, value, &error)) << error;
+  }
   FrontEnd& Front() { return *front_; }
 
   // The interactive loop's frames, 1/60 s each, for about `seconds`.
@@ -92,6 +98,35 @@ class WindowGame : public ::testing::Test {
     return {(x0 + x1) * 0.5f * s + tx, h - ((y0 + y1) * 0.5f * s + ty)};
   }
 
+  // Resizes the window and runs frames until the drawing size follows. The X server answers in its own time,
+  // and on a loaded machine that can be seconds whatever number of frames went by, so the wait is on the
+  // clock: up to twenty seconds.
+  void ResizeTo(int w, int h) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_SetWindowSize(window, w, h);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      Run(kFrame);
+      SDL_GL_GetDrawableSize(window, &width_, &height_);
+    } while ((width_ != w || height_ != h) && std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(width_, w);
+    ASSERT_EQ(height_, h);
+    Run(0.1);
+  }
+
+  struct ScreenBox {
+    float x0, y0, x1, y1;  // window pixels, origin top-left
+  };
+  // Where a UI rectangle lands in the window: the canvas is fitted to the window and centred.
+  ScreenBox OnScreen(const UiRect& r) {
+    const Canvas* c = r.FindCanvas();
+    UiRect::Box b = r.CanvasBox();
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    float s = std::min(w / c->referenceWidth, h / c->referenceHeight);
+    float tx = (w - c->referenceWidth * s) * 0.5f, ty = (h - c->referenceHeight * s) * 0.5f;
+    return {b.x * s + tx, h - ((b.y + b.h) * s + ty), (b.x + b.w) * s + tx, h - (b.y * s + ty)};
+  }
+
   // A finger event as SDL delivers it: in 0..1 of the window, y down. Handled by the next frame.
   void Finger(Uint32 type, SDL_FingerID finger, Point p) {
     SDL_Event e{};
@@ -119,6 +154,23 @@ class WindowGame : public ::testing::Test {
   void Tap(SDL_FingerID finger, Point p) {
     Down(finger, p);
     Up(finger, p);
+  }
+
+  // The frame as it is drawn now, row by row from the top, RGB.
+  std::vector<Rgb> Frame() {
+    front_->Render();
+    glFinish();
+    std::vector<unsigned char> rgba(static_cast<size_t>(width_) * height_ * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<Rgb> out(static_cast<size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const unsigned char* p = &rgba[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4];
+        out[static_cast<size_t>(y) * width_ + x] = {p[0], p[1], p[2]};
+      }
+    return out;
   }
 
   // One pixel of the frame as it is drawn now.
