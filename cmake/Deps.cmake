@@ -16,6 +16,9 @@ if(G22_BUILD_APP_GL)
   find_package(SDL2 REQUIRED CONFIG)
   find_package(OpenGL REQUIRED)
   find_package(GLEW REQUIRED)
+  # The front end's GL: desktop GL through GLEW, which also loads ES 3.0 (`r_gles 1`).
+  add_library(g22_gl INTERFACE)
+  target_link_libraries(g22_gl INTERFACE OpenGL::GL GLEW::GLEW)
   pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 endif()
 

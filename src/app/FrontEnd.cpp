@@ -1,6 +1,5 @@
 #include "app/FrontEnd.h"
 
-#include <GL/glew.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/Gl.h"
+#include "app/GlApi.h"
 #include "engine/GameObject.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
@@ -110,7 +110,11 @@ bool FrontEnd::Init(std::string* error) {
   // Counted by SDL: cheap when main has opened the video already.
   if (!OpenVideo(error)) return false;
   sdlVideo_ = true;
+#ifdef G22_GLES_ONLY
+  const bool gles = true;  // the phone's only renderer
+#else
   const bool gles = window.gles.Get();
+#endif
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -134,6 +138,7 @@ bool FrontEnd::Init(std::string* error) {
     return false;
   }
   SetGlesContext(gles);
+#ifndef G22_GLES_ONLY
   glewExperimental = GL_TRUE;
   GLenum glewRc = glewInit();
   // Without GLX (an EGL-only driver) GLEW reports "no GLX display" but has loaded the GL functions.
@@ -141,6 +146,7 @@ bool FrontEnd::Init(std::string* error) {
     *error = std::string("cannot load OpenGL functions: ") + reinterpret_cast<const char*>(glewGetErrorString(glewRc));
     return false;
   }
+#endif
   while (glGetError() != GL_NO_ERROR) {
   }
   auto glString = [](GLenum name) {

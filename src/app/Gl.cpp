@@ -45,17 +45,25 @@ std::string ShaderForContext(const char* source, bool es) {
 }
 
 void GlDepthRange(float nearZ, float farZ) {
+#ifdef G22_GLES_ONLY
+  glDepthRangef(nearZ, farZ);
+#else
   if (gles)
     glDepthRangef(nearZ, farZ);
   else
     glDepthRange(nearZ, farZ);
+#endif
 }
 
 void GlClearDepth(float depth) {
+#ifdef G22_GLES_ONLY
+  glClearDepthf(depth);
+#else
   if (gles)
     glClearDepthf(depth);
   else
     glClearDepth(depth);
+#endif
 }
 
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string* error) {

@@ -1,7 +1,7 @@
 // Small OpenGL helpers of the front end: shader programs and column-major 4x4 matrices.
 #pragma once
 
-#include <GL/glew.h>
+#include "app/GlApi.h"
 
 #include <array>
 #include <string>

@@ -2,7 +2,7 @@
 // and a soft drop shadow under every car body.
 #pragma once
 
-#include <GL/glew.h>
+#include "app/GlApi.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Draws every canvas of a world (rectangles, images, textures, text) and hit-tests the pointer against it.
 #pragma once
 
-#include <GL/glew.h>
+#include "app/GlApi.h"
 
 #include <array>
 #include <cstdint>
