@@ -242,6 +242,8 @@ namespace {
 // A text's smallest size on a screen of the usual density, in pixels: what a desktop shows as body text,
 // and on a phone the size below which a line has to be brought to the eye.
 constexpr float kMinTextPoints = 16;
+// The smallest screen the interface is laid out for, in points.
+constexpr float kSmallestScreen[2] = {800, 480};
 // Points per inch of a screen of the usual density, as each system counts them.
 #ifdef __ANDROID__
 constexpr float kPointsPerInch = 160;
@@ -267,7 +269,12 @@ void FrontEnd::ReadDrawableSize() {
     density = std::clamp(density, 1.0f, 4.0f);
   }
   density_ = density;
-  ui_.SetMinTextPx(kMinTextPoints * density_);
+  // The interface is laid out to hold its texts at the floor on the smallest screen it is made for, 800x480
+  // points. A screen smaller than that in points (a dense phone, a window turned to portrait) would push the
+  // floor past what its buttons hold, so there the floor follows the screen's size instead.
+  const float roomFor = kMinTextPoints * std::min(static_cast<float>(width_) / kSmallestScreen[0],
+                                                  static_cast<float>(height_) / kSmallestScreen[1]);
+  ui_.SetMinTextPx(std::min(kMinTextPoints * density_, roomFor));
 }
 
 void FrontEnd::OnClose() {

@@ -16,9 +16,10 @@ struct Screen {
   float floorPx;        // the smallest text size that follows
 };
 // A small phone, the desktop's default, a monitor, a wide phone; then 800x480 points at twice the density, and
-// the wide phone again at 2x.
-const Screen kScreens[] = {{800, 480, "1", 16},   {1280, 720, "1", 16}, {1920, 1080, "1", 16},
-                           {2400, 1080, "1", 16}, {1600, 960, "2", 32}, {2400, 1080, "2", 32}};
+// the wide phone again at 2x. Below 800x480 points (a portrait window; a small screen of high density) the
+// floor follows the screen's size, so that the labels still fit the buttons laid out for 800x480.
+const Screen kScreens[] = {{800, 480, "1", 16},  {1280, 720, "1", 16},  {1920, 1080, "1", 16}, {2400, 1080, "1", 16},
+                           {1600, 960, "2", 32}, {2400, 1080, "2", 32}, {600, 800, "1", 12},   {800, 480, "1.5", 16}};
 
 std::string NameOf(const Screen& s) { return std::to_string(s.w) + "x" + std::to_string(s.h) + "@" + s.density + "x"; }
 
