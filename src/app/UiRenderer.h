@@ -67,7 +67,8 @@ class UiRenderer {
   // texts stay this big (the front end sets it from the screen's density).
   void SetMinTextPx(float px) { minTextPx_ = px; }
   float MinTextPx() const { return minTextPx_; }
-  // Each text the last Draw showed: the size it was drawn at and whether it kept inside its rectangle.
+  // Each text the last Draw showed: the size it was drawn at and whether it kept inside its rectangle (the
+  // objects are the world's as drawn: read this before the world changes).
   struct DrawnText {
     GameObject* object = nullptr;
     float px = 0;

@@ -163,5 +163,17 @@ TEST_F(PhoneHabits, ResizedWindowKeepsEveryButtonOnScreenAndPressable) {
   }
 }
 
+// A window the player has resized keeps its size when some other setting changes from the console; only a
+// change to r_width, r_height or r_fullscreen resizes it.
+TEST_F(PhoneHabits, ChangingAnotherSettingLeavesAResizedWindowAlone) {
+  ASSERT_NO_FATAL_FAILURE(ResizeTo(1000, 600));
+  Set("r_vsync", "0");
+  Set("ui_density", "1");
+  Run(0.5);
+  SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width_, &height_);
+  EXPECT_EQ(width_, 1000);
+  EXPECT_EQ(height_, 600);
+}
+
 }  // namespace
 }  // namespace g22::app::test
