@@ -1,11 +1,10 @@
 // Small OpenGL helpers of the front end: shader programs and column-major 4x4 matrices.
 #pragma once
 
-#include "app/GlApi.h"
-
 #include <array>
 #include <string>
 
+#include "app/GlApi.h"
 #include "engine/Math.h"
 
 namespace g22::app {

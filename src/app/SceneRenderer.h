@@ -2,14 +2,13 @@
 // and a soft drop shadow under every car body.
 #pragma once
 
-#include "app/GlApi.h"
-
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/GlApi.h"
 #include "engine/Math.h"
 
 namespace g22 {

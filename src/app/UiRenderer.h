@@ -1,8 +1,6 @@
 // Draws every canvas of a world (rectangles, images, textures, text) and hit-tests the pointer against it.
 #pragma once
 
-#include "app/GlApi.h"
-
 #include <array>
 #include <cstdint>
 #include <map>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "app/DrawGroups.h"
+#include "app/GlApi.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/UiLayout.h"
