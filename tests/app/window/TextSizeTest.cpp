@@ -86,7 +86,7 @@ TEST_F(TextSize, EveryTextKeepsTheFloorAndItsRectangle) {
     for (const auto& ops : garage) {
       Cmd("call GameController.ShowMainPanel");
       for (const char* op : ops) Cmd(std::string("call GameController.") + op);
-      Run(0.5);
+      Run(0.2);
       ExpectTextsReadable(NameOf(s) + " " + (ops.empty() ? "garage" : ops.back()));
     }
     Cmd("call GameController.ButtonExitGarage");
