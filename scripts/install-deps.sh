@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libssl-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev
-  libsdl2-dev libglew-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
+  libsdl2-dev libglew-dev libgles-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
   xvfb xauth imagemagick
   clang libclang-rt-14-dev
   libenet-dev libcpp-httplib-dev nlohmann-json3-dev libpq-dev postgresql-15 wrk
