@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 
+#include "RankIndex.h"
 #include "Store.h"
 
 namespace g22::server {
@@ -167,7 +168,12 @@ class SqliteStore : public Store {
                        const std::vector<StatisticWrite>& writes) override {
     InGroup([&] {
       for (const StatisticWrite& w : writes) {
-        statements_->upsert[static_cast<int>(w.aggregation)].Bind(playerId, titleId, w.name, w.value, ++reached_).Run();
+        Stmt& upsert = statements_->upsert[static_cast<int>(w.aggregation)];
+        upsert.Bind(playerId, titleId, w.name, w.value, ++reached_);
+        if (upsert.Step()) {
+          placesToIndex_.push_back({RankIndex::BoardKey(titleId, w.name), playerId, upsert.Int(0), upsert.Int(1)});
+        }
+        upsert.Reset();
       }
     });
   }
@@ -201,16 +207,10 @@ class SqliteStore : public Store {
   std::optional<int64_t> Rank(const std::string& playerId, const std::string& titleId,
                               const std::string& statistic) override {
     std::lock_guard lock(mutex_);
-    Stmt& own = statements_->ownValue;
-    own.Bind(playerId, statistic);
-    if (!own.Step()) return std::nullopt;
-    int64_t value = own.Int(0), reached = own.Int(1);
-    own.Reset();
-    Stmt& above = statements_->countAbove;
-    above.Bind(titleId, statistic, value, value, reached);
-    above.Step();
-    int64_t rank = above.Int(0);
-    above.Reset();
+    std::string board = RankIndex::BoardKey(titleId, statistic);
+    if (!index_.IsReady(board)) LoadBoard(board, titleId, statistic);
+    std::optional<int64_t> rank;
+    index_.Rank(board, playerId, &rank);
     return rank;
   }
 
@@ -232,21 +232,18 @@ class SqliteStore : public Store {
           board(db,
                 "SELECT s.player_id, a.display_name, s.value FROM stats s JOIN accounts a ON a.player_id = s.player_id "
                 "WHERE s.title_id = ?1 AND s.name = ?2 ORDER BY s.value DESC, s.reached ASC LIMIT ?3 OFFSET ?4"),
-          ownValue(db, "SELECT value, reached FROM stats WHERE player_id = ?1 AND name = ?2"),
-          countAbove(db,
-                     "SELECT COUNT(*) FROM stats WHERE title_id = ?1 AND name = ?2 AND "
-                     "(value > ?3 OR (value = ?4 AND reached < ?5))") {}
+          boardRows(db, "SELECT player_id, value, reached FROM stats WHERE title_id = ?1 AND name = ?2") {}
     // The combining expression is one of four fixed texts; the values themselves are bound.
     static Stmt Upsert(sqlite3* db, const std::string& combined) {
       std::string sql =
           "INSERT INTO stats(player_id, title_id, name, value, reached) VALUES(?1, ?2, ?3, ?4, ?5) "
           "ON CONFLICT(player_id, name) DO UPDATE SET value = " + combined + ", reached = CASE WHEN " + combined +
-          " <> stats.value THEN excluded.reached ELSE stats.reached END";
+          " <> stats.value THEN excluded.reached ELSE stats.reached END RETURNING value, reached";
       return Stmt(db, sql.c_str());
     }
     Stmt findAccount, insertAccount, putTicket, getTicket, touchTicket, deleteTicket, purgeTickets, setName;
     Stmt upsert[4];
-    Stmt readAll, board, ownValue, countAbove;
+    Stmt readAll, board, boardRows;
   };
 
   // Group commit: the writes that arrive while one transaction commits go together into the next, so a burst
@@ -283,12 +280,12 @@ class SqliteStore : public Store {
   void CommitGroup(const std::vector<GroupOp*>& batch) {
     std::lock_guard lock(mutex_);
     try {
-      Exec("BEGIN IMMEDIATE");
+      Begin();
       for (GroupOp* b : batch) b->run();
-      Exec("COMMIT");
+      Commit();
       return;
     } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      Rollback();
       if (batch.size() == 1) {
         batch[0]->error = std::current_exception();
         return;
@@ -296,14 +293,41 @@ class SqliteStore : public Store {
     }
     for (GroupOp* b : batch) {
       try {
-        Exec("BEGIN IMMEDIATE");
+        Begin();
         b->run();
-        Exec("COMMIT");
+        Commit();
       } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        Rollback();
         b->error = std::current_exception();
       }
     }
+  }
+
+  // A transaction's new places reach the index only once it has committed.
+  void Begin() {
+    placesToIndex_.clear();
+    Exec("BEGIN IMMEDIATE");
+  }
+  void Commit() {
+    Exec("COMMIT");
+    for (const IndexedPlace& p : placesToIndex_) index_.Update(p.board, p.playerId, p.value, p.reached);
+    placesToIndex_.clear();
+  }
+  void Rollback() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    placesToIndex_.clear();
+  }
+
+  // A board is loaded from the table the first time a rank on it is asked for; the writes committed from
+  // then on keep it current. Called with the connection held, so no write falls between the two.
+  void LoadBoard(const std::string& board, const std::string& titleId, const std::string& statistic) {
+    index_.Begin(board);
+    Stmt& rows = statements_->boardRows;
+    rows.Bind(titleId, statistic);
+    // A load cut short leaves the board not ready, and the next ask loads it again over what is there.
+    while (rows.Step()) index_.Update(board, rows.Text(0), rows.Int(1), rows.Int(2));
+    rows.Reset();
+    index_.MarkReady(board);
   }
 
   void Prepare() { statements_ = std::make_unique<Statements>(db_); }
@@ -324,6 +348,12 @@ class SqliteStore : public Store {
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
   int64_t reached_ = 0;
+  struct IndexedPlace {
+    std::string board, playerId;
+    int64_t value, reached;
+  };
+  std::vector<IndexedPlace> placesToIndex_;  // the open transaction's, with the connection
+  RankIndex index_;
 };
 
 }  // namespace
