@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "RankIndex.h"
 #include "Store.h"
@@ -99,12 +100,20 @@ class SqliteStore : public Store {
     Exec("PRAGMA synchronous=NORMAL");
     Exec(kSchema);
     Prepare();
+    StartCheckpointer(path);
     Stmt maxReached(db_, "SELECT COALESCE(MAX(reached), 0) FROM stats");
     maxReached.Bind();
     if (maxReached.Step()) reached_ = maxReached.Int(0);
     maxReached.Reset();
   }
   ~SqliteStore() override {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointWanted_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    sqlite3_close(checkpointDb_);
     statements_.reset();
     sqlite3_close(db_);
   }
@@ -330,6 +339,76 @@ class SqliteStore : public Store {
     index_.MarkReady(board);
   }
 
+  // The WAL is copied back into the database by a thread of its own, on a connection of its own. Left to the
+  // committing connection, that copy (and its sync of the database file) would stall every request queued
+  // behind the commit that crossed the threshold. A checkpoint never blocks a commit: the WAL just grows
+  // while it runs. Were the thread to fall behind far enough, the committing connection would run one itself.
+  static constexpr int kCheckpointPages = 1000;
+  static constexpr int kCheckpointBehindPages = 50000;
+  static constexpr int kCatchUpPages = 256;
+
+  void StartCheckpointer(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_close(checkpointDb_);
+      checkpointDb_ = nullptr;
+      return;  // the committing connection keeps checkpointing itself
+    }
+    sqlite3_busy_timeout(checkpointDb_, 5000);
+    // A connection learns that the file is in WAL mode on its first read.
+    sqlite3_exec(checkpointDb_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    Exec("PRAGMA wal_autocheckpoint=0");
+    Exec("PRAGMA journal_size_limit=67108864");  // a WAL that grew in a burst is cut back after
+    sqlite3_wal_hook(db_, &SqliteStore::AfterCommit, this);
+    checkpointer_ = std::thread([this] { Checkpoints(); });
+  }
+
+  static int AfterCommit(void* self, sqlite3* db, const char*, int walPages) {
+    auto* store = static_cast<SqliteStore*>(self);
+    if (walPages >= kCheckpointBehindPages) {
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (walPages >= kCheckpointPages) {
+      {
+        std::lock_guard lock(store->checkpointMutex_);
+        store->checkpointDue_ = true;
+      }
+      store->checkpointWanted_.notify_one();
+    }
+    return SQLITE_OK;
+  }
+
+  void Checkpoints() {
+    std::unique_lock lock(checkpointMutex_);
+    while (true) {
+      checkpointWanted_.wait(lock, [&] { return checkpointDue_ || stopping_; });
+      if (stopping_) return;
+      checkpointDue_ = false;
+      lock.unlock();
+      CatchUp();
+      lock.lock();
+    }
+  }
+
+  // Copies the WAL into the database while commits go on. The WAL starts again from its beginning only after
+  // a copy that reached its end, which commits arriving all the time would never let happen: so once little
+  // is left, the last pages are copied with the committing connection held for that moment.
+  void CatchUp() {
+    int lastCopied = -1;
+    while (!stopping_) {
+      int inWal = 0, copied = 0;
+      if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &inWal, &copied) != SQLITE_OK ||
+          inWal < 0 || copied == lastCopied) {
+        return;
+      }
+      if (inWal - copied <= kCatchUpPages) {
+        std::lock_guard connection(mutex_);
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return;
+      }
+      lastCopied = copied;
+    }
+  }
+
   void Prepare() { statements_ = std::make_unique<Statements>(db_); }
   void Exec(const char* sql) {
     char* error = nullptr;
@@ -354,6 +433,12 @@ class SqliteStore : public Store {
   };
   std::vector<IndexedPlace> placesToIndex_;  // the open transaction's, with the connection
   RankIndex index_;
+  sqlite3* checkpointDb_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWanted_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
 };
 
 }  // namespace
