@@ -6,7 +6,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -42,6 +44,10 @@ CREATE TABLE IF NOT EXISTS stats(
   PRIMARY KEY(player_id, name));
 CREATE INDEX IF NOT EXISTS stats_board ON stats(title_id, name, value DESC, reached);
 CREATE SEQUENCE IF NOT EXISTS stats_reached;
+CREATE TABLE IF NOT EXISTS rate_buckets(
+  key TEXT PRIMARY KEY,
+  tokens DOUBLE PRECISION NOT NULL,
+  updated DOUBLE PRECISION NOT NULL);
 CREATE OR REPLACE FUNCTION stats_changed() RETURNS trigger AS $$
 BEGIN
   IF TG_OP = 'UPDATE' AND NEW.value = OLD.value AND NEW.reached = OLD.reached THEN
@@ -197,6 +203,32 @@ class PostgresStore : public Store {
     Conn c(*this);
     Result r(Exec(c.get(), "DELETE FROM tickets WHERE last_used_at < $1 OR created_at < $2",
                   {std::to_string(usedBefore), std::to_string(createdBefore)}));
+    // Swept with the tickets: a bucket idle as long as a spent ticket is full again, the same as none.
+    Result buckets(Exec(c.get(), "DELETE FROM rate_buckets WHERE updated < $1::float8", {std::to_string(usedBefore)}));
+  }
+
+  // One statement refills and takes under the row's lock, so processes taking at once each see the other's.
+  std::optional<bool> TakeToken(const std::string& key, double now, double rate, double burst,
+                                int* retryAfter) override {
+    if (rate <= 0) return true;
+    Conn c(*this);
+    std::string nowText = std::to_string(now), rateText = std::to_string(rate), burstText = std::to_string(burst);
+    Result taken(Exec(c.get(),
+                      "INSERT INTO rate_buckets(key, tokens, updated) VALUES($1, $2::float8 - 1, $3::float8) "
+                      "ON CONFLICT(key) DO UPDATE SET "
+                      "tokens = LEAST($2::float8, rate_buckets.tokens + GREATEST(0, $3::float8 - rate_buckets.updated) "
+                      "* $4::float8) - 1, updated = GREATEST(rate_buckets.updated, $3::float8) "
+                      "WHERE LEAST($2::float8, rate_buckets.tokens + GREATEST(0, $3::float8 - rate_buckets.updated) "
+                      "* $4::float8) >= 1 RETURNING tokens",
+                      {key, burstText, nowText, rateText}));
+    if (taken.Rows() == 1) return true;
+    Result left(Exec(c.get(),
+                     "SELECT LEAST($2::float8, tokens + GREATEST(0, $3::float8 - updated) * $4::float8) "
+                     "FROM rate_buckets WHERE key = $1",
+                     {key, burstText, nowText, rateText}));
+    double tokens = left.Rows() == 1 ? std::strtod(left.Text(0, 0).c_str(), nullptr) : 0;
+    if (retryAfter) *retryAfter = std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
+    return false;
   }
 
   void SetDisplayName(const std::string& playerId, const std::string& name) override {
