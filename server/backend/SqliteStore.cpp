@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -438,7 +439,7 @@ class SqliteStore : public Store {
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWanted_;
   bool checkpointDue_ = false;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};  // also read by CatchUp without the lock
 };
 
 }  // namespace
