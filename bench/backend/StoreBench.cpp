@@ -88,6 +88,18 @@ void Fill(const std::string& path, int players) {
   sqlite3_close(db);
 }
 
+// The process's resident memory in MiB.
+double ResidentMiB() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  char line[256];
+  double kb = 0;
+  while (f && std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+  }
+  if (f) std::fclose(f);
+  return kb / 1024;
+}
+
 struct Timing {
   double mean, p99;
 };
@@ -148,9 +160,11 @@ int main(int argc, char** argv) {
   sqlite3_close(db);
 
   auto store = OpenSqliteStore(dir + "/big.sqlite");
+  double before = ResidentMiB();
   auto t0 = Clock::now();
   store->Rank(Player(0), "G22", "Ranking");  // loads the board into the index
   double load = Seconds(t0, Clock::now());
+  double indexMiB = ResidentMiB() - before;
   int agree = 0;
   for (const auto& [p, r] : sampled) agree += store->Rank(p, "G22", "Ranking") == r;
   int64_t sum = 0;
@@ -168,7 +182,8 @@ int main(int argc, char** argv) {
               players, rank.mean, rank.p99, counted.mean, counted.p99, counted.mean / rank.mean);
   std::printf("  the index and SQLite's count agree on %d of %zu sampled players%s\n", agree, sampled.size(),
               sum < 0 ? " (and some had no rank)" : "");
-  std::printf("  the index is loaded at the board's first rank: %.2f s for %d players\n", load, players);
+  std::printf("  the index is loaded at the board's first rank: %.2f s and %.0f MiB for %d players\n", load, indexMiB,
+              players);
   std::printf("  a committed write and a rank, interleaved: mean %.3f ms, p99 %.3f ms\n", moving.mean, moving.p99);
   std::printf("top 30 from the store among %d: mean %.3f ms, p99 %.3f ms\n", players, top.mean, top.p99);
   std::filesystem::remove_all(dir);
