@@ -166,8 +166,9 @@ TEST_P(Rank, FollowsTheWritesOfAnotherProcess) {
 INSTANTIATE_TEST_SUITE_P(Stores, Rank, ::testing::Values(Kind::kSqlite, Kind::kPostgres),
                          [](const auto& info) { return info.param == Kind::kSqlite ? "Sqlite" : "Postgres"; });
 
-// Writes refused by the database, some of them committed in the same group as good ones, never reach the
-// index: a trigger put in behind the store's back refuses every value of 13.
+// Writes refused by the database never reach the index, though one of their statistics was already
+// written when the next was refused, and though others in the same group commit went through: a trigger
+// put in behind the store's back refuses every write of 13 to "Lap".
 TEST(RankSqlite, WritesThatFailLeaveTheIndexAsTheTable) {
   test::TempDir dir;
   std::string path = dir.Path() + "/backend.sqlite";
@@ -175,7 +176,7 @@ TEST(RankSqlite, WritesThatFailLeaveTheIndexAsTheTable) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TRIGGER refuse BEFORE UPDATE ON stats WHEN NEW.value % 100 = 13 "
+                         "CREATE TRIGGER refuse BEFORE UPDATE ON stats WHEN NEW.name = 'Lap' AND NEW.value - OLD.value = 13 "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
@@ -184,7 +185,7 @@ TEST(RankSqlite, WritesThatFailLeaveTheIndexAsTheTable) {
   for (int i = 0; i < 8; ++i) {
     players.push_back("p" + std::to_string(i));
     store->LoginAccount("G22", players.back(), true, players.back(), "t" + players.back(), 1);
-    store->WriteStatistics(players.back(), "G22", {{"Ranking", 100 * i, kSum}});
+    store->WriteStatistics(players.back(), "G22", {{"Ranking", 100 * i, kSum}, {"Lap", 0, kSum}});
   }
   ASSERT_EQ(store->Rank("p0", "G22", "Ranking"), 7);
   std::atomic<int> refused{0};
@@ -194,7 +195,7 @@ TEST(RankSqlite, WritesThatFailLeaveTheIndexAsTheTable) {
       for (int i = 0; i < 40; ++i) {
         const std::string& p = players[(t * 3 + i) % players.size()];
         try {
-          store->WriteStatistics(p, "G22", {{"Ranking", (i * 7 + t) % 20, kSum}});
+          store->WriteStatistics(p, "G22", {{"Ranking", 60 + i % 50, kSum}, {"Lap", (i * 7 + t) % 20, kSum}});
         } catch (const StoreError&) {
           ++refused;
         }
@@ -203,6 +204,10 @@ TEST(RankSqlite, WritesThatFailLeaveTheIndexAsTheTable) {
   }
   for (std::thread& w : writers) w.join();
   EXPECT_GT(refused.load(), 0);
+  // And last a refused write that would have put the last player first, with no good one after it.
+  std::string last = store->Leaderboard("G22", "Ranking", 7, 1).at(0).playerId;
+  EXPECT_THROW(store->WriteStatistics(last, "G22", {{"Ranking", 100000, kSum}, {"Lap", 13, kSum}}), StoreError);
+  EXPECT_EQ(store->Rank(last, "G22", "Ranking"), 7);
   std::vector<BoardEntry> board = store->Leaderboard("G22", "Ranking", 0, 100);
   ASSERT_EQ(board.size(), players.size());
   for (const BoardEntry& e : board) EXPECT_EQ(store->Rank(e.playerId, "G22", "Ranking"), e.position) << e.playerId;
