@@ -344,9 +344,9 @@ class SqliteStore : public Store {
   // committing connection, that copy (and its sync of the database file) would stall every request queued
   // behind the commit that crossed the threshold. A checkpoint never blocks a commit: the WAL just grows
   // while it runs. Were the thread to fall behind far enough, the committing connection would run one itself.
-  static constexpr int kCheckpointPages = 1000;
+  static constexpr int kCheckpointPages = 200;
   static constexpr int kCheckpointBehindPages = 50000;
-  static constexpr int kCatchUpPages = 256;
+  static constexpr int kCatchUpPages = 64;
 
   void StartCheckpointer(const std::string& path) {
     if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
