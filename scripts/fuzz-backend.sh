@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=${2:-build-fuzz}
 mkdir -p "$out"
-srcs=(server/backend/Backend.cpp server/backend/RateLimiter.cpp server/backend/SqliteStore.cpp
+srcs=(server/backend/Backend.cpp server/backend/RankIndex.cpp server/backend/RateLimiter.cpp server/backend/SqliteStore.cpp
       server/backend/Validate.cpp server/common/RelayToken.cpp)
 for path in login displayName statistics/update statistics/get leaderboard relayToken; do
   name=backend_fuzz_${path//\//_}

@@ -2,6 +2,7 @@
 // the same limits), answering every POST with a constant JSON object and no work at all.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -11,7 +12,13 @@ int main(int argc, char** argv) {
   int port = argc > 1 ? std::atoi(argv[1]) : 0;
   httplib::Server http;
   http.set_tcp_nodelay(true);
-  // A keep-alive connection holds a pool thread for as long as it lasts: room for many clients at once.
+  // The backend's own socket setup: SO_REUSEADDR, and a full backlog set after the bind.
+  int listenSocket = -1;
+  http.set_socket_options([&listenSocket](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket = sock;
+  });
   http.new_task_queue = [] { return new httplib::ThreadPool(64); };
   http.set_payload_max_length(16 * 1024);
   http.set_keep_alive_timeout(5);
@@ -26,6 +33,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   int bound = port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) return 1;
+  ::listen(listenSocket, SOMAXCONN);
   std::thread serve([&] { http.listen_after_bind(); });
   std::cout << "constant listening on 127.0.0.1:" << bound << std::endl;
   int sig = 0;

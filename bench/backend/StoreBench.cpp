@@ -88,6 +88,18 @@ void Fill(const std::string& path, int players) {
   sqlite3_close(db);
 }
 
+// The process's resident memory in MiB.
+double ResidentMiB() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  char line[256];
+  double kb = 0;
+  while (f && std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+  }
+  if (f) std::fclose(f);
+  return kb / 1024;
+}
+
 struct Timing {
   double mean, p99;
 };
@@ -120,11 +132,59 @@ int main(int argc, char** argv) {
 
   std::printf("filling %d players...\n", players);
   Fill(dir + "/big.sqlite", players);
-  auto store = OpenSqliteStore(dir + "/big.sqlite");
+  // The baseline: SQLite counting the players ahead over the board's index, as the store once did.
+  sqlite3* db = nullptr;
+  sqlite3_open((dir + "/big.sqlite").c_str(), &db);
+  sqlite3_stmt* own = nullptr;
+  sqlite3_stmt* ahead = nullptr;
+  sqlite3_prepare_v2(db, "SELECT value, reached FROM stats WHERE player_id = ?1 AND name = 'Ranking'", -1, &own, nullptr);
+  sqlite3_prepare_v2(db,
+                     "SELECT COUNT(*) FROM stats WHERE title_id = 'G22' AND name = 'Ranking' AND "
+                     "(value > ?1 OR (value = ?1 AND reached < ?2))",
+                     -1, &ahead, nullptr);
   std::mt19937 rng(11);
-  Timing rank = Time(200, [&](int) { store->Rank(Player(static_cast<int>(rng() % players)), "G22", "Ranking"); });
+  std::vector<std::pair<std::string, int64_t>> sampled;
+  Timing counted = Time(200, [&](int) {
+    std::string p = Player(static_cast<int>(rng() % players));
+    sqlite3_bind_text(own, 1, p.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(own);
+    sqlite3_bind_int64(ahead, 1, sqlite3_column_int64(own, 0));
+    sqlite3_bind_int64(ahead, 2, sqlite3_column_int64(own, 1));
+    sqlite3_reset(own);
+    sqlite3_step(ahead);
+    sampled.emplace_back(p, sqlite3_column_int64(ahead, 0));
+    sqlite3_reset(ahead);
+  });
+  sqlite3_finalize(own);
+  sqlite3_finalize(ahead);
+  sqlite3_close(db);
+
+  auto store = OpenSqliteStore(dir + "/big.sqlite");
+  double before = ResidentMiB();
+  auto t0 = Clock::now();
+  store->Rank(Player(0), "G22", "Ranking");  // loads the board into the index
+  double load = Seconds(t0, Clock::now());
+  double indexMiB = ResidentMiB() - before;
+  int agree = 0;
+  for (const auto& [p, r] : sampled) agree += store->Rank(p, "G22", "Ranking") == r;
+  int64_t sum = 0;
+  Timing rank = Time(20000, [&](int) {
+    sum += store->Rank(Player(static_cast<int>(rng() % players)), "G22", "Ranking").value_or(-1);
+  });
+  // Ranks while the board moves: each round a write (committed, as a request commits it) and a rank.
+  Timing moving = Time(2000, [&](int i) {
+    store->WriteStatistics(Player(static_cast<int>(rng() % players)), "G22", {{"Ranking", i % 101, Aggregation::kSum}});
+    store->Rank(Player(static_cast<int>(rng() % players)), "G22", "Ranking");
+  });
   Timing top = Time(2000, [&](int) { store->Leaderboard("G22", "Ranking", 0, 30); });
-  std::printf("rank of a player among %d: mean %.3f ms, p99 %.3f ms (goal <= 1 ms)\n", players, rank.mean, rank.p99);
+  std::printf("rank of a player among %d: index mean %.4f ms, p99 %.4f ms; SQLite counting mean %.3f ms, p99 %.3f ms "
+              "(%.0fx faster; goal <= 1 ms)\n",
+              players, rank.mean, rank.p99, counted.mean, counted.p99, counted.mean / rank.mean);
+  std::printf("  the index and SQLite's count agree on %d of %zu sampled players%s\n", agree, sampled.size(),
+              sum < 0 ? " (and some had no rank)" : "");
+  std::printf("  the index is loaded at the board's first rank: %.2f s and %.0f MiB for %d players\n", load, indexMiB,
+              players);
+  std::printf("  a committed write and a rank, interleaved: mean %.3f ms, p99 %.3f ms\n", moving.mean, moving.p99);
   std::printf("top 30 from the store among %d: mean %.3f ms, p99 %.3f ms\n", players, top.mean, top.p99);
   std::filesystem::remove_all(dir);
 }

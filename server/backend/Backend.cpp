@@ -225,8 +225,10 @@ Response Backend::UpdateStatistics(const Request& r, const Session& s) {
   for (const StatisticWrite& w : writes) {
     const StatisticRule& rule = config_.statistics.at(w.name);
     int retryAfter = 0;
-    if (!perAccountWrites_.Take(s.playerId + '/' + w.name, now, rule.writesPerMinute / 60.0, rule.writesPerMinute,
-                                &retryAfter)) {
+    std::string key = s.playerId + '/' + w.name;
+    double rate = rule.writesPerMinute / 60.0;
+    std::optional<bool> shared = store_->TakeToken(key, now, rate, rule.writesPerMinute, &retryAfter);
+    if (!(shared ? *shared : perAccountWrites_.Take(key, now, rate, rule.writesPerMinute, &retryAfter))) {
       Response limited = ErrorResponse(429, "rate_limited", "too many writes of this statistic");
       limited.retryAfterSeconds = retryAfter;
       return limited;

@@ -14,6 +14,8 @@ struct HttpLimits {
   int readTimeoutSeconds = 5;
   int keepAliveSeconds = 5;
   size_t keepAliveRequests = 10000;
+  // Connections served at once (a thread each); more wait for one to close.
+  size_t maxConnections = 1024;
 };
 
 class HttpServer {

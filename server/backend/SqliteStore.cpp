@@ -3,11 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 
+#include "RankIndex.h"
 #include "Store.h"
 
 namespace g22::server {
@@ -98,12 +101,20 @@ class SqliteStore : public Store {
     Exec("PRAGMA synchronous=NORMAL");
     Exec(kSchema);
     Prepare();
+    StartCheckpointer(path);
     Stmt maxReached(db_, "SELECT COALESCE(MAX(reached), 0) FROM stats");
     maxReached.Bind();
     if (maxReached.Step()) reached_ = maxReached.Int(0);
     maxReached.Reset();
   }
   ~SqliteStore() override {
+    {
+      std::lock_guard lock(checkpointMutex_);
+      stopping_ = true;
+    }
+    checkpointWanted_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    sqlite3_close(checkpointDb_);
     statements_.reset();
     sqlite3_close(db_);
   }
@@ -167,7 +178,12 @@ class SqliteStore : public Store {
                        const std::vector<StatisticWrite>& writes) override {
     InGroup([&] {
       for (const StatisticWrite& w : writes) {
-        statements_->upsert[static_cast<int>(w.aggregation)].Bind(playerId, titleId, w.name, w.value, ++reached_).Run();
+        Stmt& upsert = statements_->upsert[static_cast<int>(w.aggregation)];
+        upsert.Bind(playerId, titleId, w.name, w.value, ++reached_);
+        if (upsert.Step()) {
+          placesToIndex_.push_back({RankIndex::BoardKey(titleId, w.name), playerId, upsert.Int(0), upsert.Int(1)});
+        }
+        upsert.Reset();
       }
     });
   }
@@ -201,16 +217,10 @@ class SqliteStore : public Store {
   std::optional<int64_t> Rank(const std::string& playerId, const std::string& titleId,
                               const std::string& statistic) override {
     std::lock_guard lock(mutex_);
-    Stmt& own = statements_->ownValue;
-    own.Bind(playerId, statistic);
-    if (!own.Step()) return std::nullopt;
-    int64_t value = own.Int(0), reached = own.Int(1);
-    own.Reset();
-    Stmt& above = statements_->countAbove;
-    above.Bind(titleId, statistic, value, value, reached);
-    above.Step();
-    int64_t rank = above.Int(0);
-    above.Reset();
+    std::string board = RankIndex::BoardKey(titleId, statistic);
+    if (!index_.IsReady(board)) LoadBoard(board, titleId, statistic);
+    std::optional<int64_t> rank;
+    index_.Rank(board, playerId, &rank);
     return rank;
   }
 
@@ -232,21 +242,18 @@ class SqliteStore : public Store {
           board(db,
                 "SELECT s.player_id, a.display_name, s.value FROM stats s JOIN accounts a ON a.player_id = s.player_id "
                 "WHERE s.title_id = ?1 AND s.name = ?2 ORDER BY s.value DESC, s.reached ASC LIMIT ?3 OFFSET ?4"),
-          ownValue(db, "SELECT value, reached FROM stats WHERE player_id = ?1 AND name = ?2"),
-          countAbove(db,
-                     "SELECT COUNT(*) FROM stats WHERE title_id = ?1 AND name = ?2 AND "
-                     "(value > ?3 OR (value = ?4 AND reached < ?5))") {}
+          boardRows(db, "SELECT player_id, value, reached FROM stats WHERE title_id = ?1 AND name = ?2") {}
     // The combining expression is one of four fixed texts; the values themselves are bound.
     static Stmt Upsert(sqlite3* db, const std::string& combined) {
       std::string sql =
           "INSERT INTO stats(player_id, title_id, name, value, reached) VALUES(?1, ?2, ?3, ?4, ?5) "
           "ON CONFLICT(player_id, name) DO UPDATE SET value = " + combined + ", reached = CASE WHEN " + combined +
-          " <> stats.value THEN excluded.reached ELSE stats.reached END";
+          " <> stats.value THEN excluded.reached ELSE stats.reached END RETURNING value, reached";
       return Stmt(db, sql.c_str());
     }
     Stmt findAccount, insertAccount, putTicket, getTicket, touchTicket, deleteTicket, purgeTickets, setName;
     Stmt upsert[4];
-    Stmt readAll, board, ownValue, countAbove;
+    Stmt readAll, board, boardRows;
   };
 
   // Group commit: the writes that arrive while one transaction commits go together into the next, so a burst
@@ -283,12 +290,12 @@ class SqliteStore : public Store {
   void CommitGroup(const std::vector<GroupOp*>& batch) {
     std::lock_guard lock(mutex_);
     try {
-      Exec("BEGIN IMMEDIATE");
+      Begin();
       for (GroupOp* b : batch) b->run();
-      Exec("COMMIT");
+      Commit();
       return;
     } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      Rollback();
       if (batch.size() == 1) {
         batch[0]->error = std::current_exception();
         return;
@@ -296,13 +303,110 @@ class SqliteStore : public Store {
     }
     for (GroupOp* b : batch) {
       try {
-        Exec("BEGIN IMMEDIATE");
+        Begin();
         b->run();
-        Exec("COMMIT");
+        Commit();
       } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        Rollback();
         b->error = std::current_exception();
       }
+    }
+  }
+
+  // A transaction's new places reach the index only once it has committed.
+  void Begin() {
+    placesToIndex_.clear();
+    Exec("BEGIN IMMEDIATE");
+  }
+  void Commit() {
+    Exec("COMMIT");
+    for (const IndexedPlace& p : placesToIndex_) index_.Update(p.board, p.playerId, p.value, p.reached);
+    placesToIndex_.clear();
+  }
+  void Rollback() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    placesToIndex_.clear();
+  }
+
+  // A board is loaded from the table the first time a rank on it is asked for; the writes committed from
+  // then on keep it current. Called with the connection held, so no write falls between the two.
+  void LoadBoard(const std::string& board, const std::string& titleId, const std::string& statistic) {
+    index_.Begin(board);
+    Stmt& rows = statements_->boardRows;
+    rows.Bind(titleId, statistic);
+    // A load cut short leaves the board not ready, and the next ask loads it again over what is there.
+    while (rows.Step()) index_.Update(board, rows.Text(0), rows.Int(1), rows.Int(2));
+    rows.Reset();
+    index_.MarkReady(board);
+  }
+
+  // The WAL is copied back into the database by a thread of its own, on a connection of its own. Left to the
+  // committing connection, that copy (and its sync of the database file) would stall every request queued
+  // behind the commit that crossed the threshold. A checkpoint never blocks a commit: the WAL just grows
+  // while it runs. Were the thread to fall behind far enough, the committing connection would run one itself.
+  static constexpr int kCheckpointPages = 200;
+  static constexpr int kCheckpointBehindPages = 50000;
+  static constexpr int kCatchUpPages = 64;
+
+  void StartCheckpointer(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_close(checkpointDb_);
+      checkpointDb_ = nullptr;
+      return;  // the committing connection keeps checkpointing itself
+    }
+    sqlite3_busy_timeout(checkpointDb_, 5000);
+    // A connection learns that the file is in WAL mode on its first read.
+    sqlite3_exec(checkpointDb_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    Exec("PRAGMA wal_autocheckpoint=0");
+    Exec("PRAGMA journal_size_limit=67108864");  // a WAL that grew in a burst is cut back after
+    sqlite3_wal_hook(db_, &SqliteStore::AfterCommit, this);
+    checkpointer_ = std::thread([this] { Checkpoints(); });
+  }
+
+  static int AfterCommit(void* self, sqlite3* db, const char*, int walPages) {
+    auto* store = static_cast<SqliteStore*>(self);
+    if (walPages >= kCheckpointBehindPages) {
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (walPages >= kCheckpointPages) {
+      {
+        std::lock_guard lock(store->checkpointMutex_);
+        store->checkpointDue_ = true;
+      }
+      store->checkpointWanted_.notify_one();
+    }
+    return SQLITE_OK;
+  }
+
+  void Checkpoints() {
+    std::unique_lock lock(checkpointMutex_);
+    while (true) {
+      checkpointWanted_.wait(lock, [&] { return checkpointDue_ || stopping_; });
+      if (stopping_) return;
+      checkpointDue_ = false;
+      lock.unlock();
+      CatchUp();
+      lock.lock();
+    }
+  }
+
+  // Copies the WAL into the database while commits go on. The WAL starts again from its beginning only after
+  // a copy that reached its end, which commits arriving all the time would never let happen: so once little
+  // is left, the last pages are copied with the committing connection held for that moment.
+  void CatchUp() {
+    int lastCopied = -1;
+    while (!stopping_) {
+      int inWal = 0, copied = 0;
+      if (sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &inWal, &copied) != SQLITE_OK ||
+          inWal < 0 || copied == lastCopied) {
+        return;
+      }
+      if (inWal - copied <= kCatchUpPages) {
+        std::lock_guard connection(mutex_);
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return;
+      }
+      lastCopied = copied;
     }
   }
 
@@ -324,6 +428,18 @@ class SqliteStore : public Store {
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
   int64_t reached_ = 0;
+  struct IndexedPlace {
+    std::string board, playerId;
+    int64_t value, reached;
+  };
+  std::vector<IndexedPlace> placesToIndex_;  // the open transaction's, with the connection
+  RankIndex index_;
+  sqlite3* checkpointDb_ = nullptr;
+  std::thread checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWanted_;
+  bool checkpointDue_ = false;
+  std::atomic<bool> stopping_{false};  // also read by CatchUp without the lock
 };
 
 }  // namespace

@@ -77,6 +77,14 @@ class Store {
   // Highest value first; equal values in the order they were reached.
   virtual std::vector<BoardEntry> Leaderboard(const std::string& titleId, const std::string& statistic, int64_t start,
                                               int64_t maxCount) = 0;
+  // Takes one token from the bucket `key` (refilled at `ratePerSecond` up to `burst`) when the store is
+  // shared by several processes, so that a limit holds across all of them: true when there was one, false
+  // with the seconds until there is. Nothing from a store only one process uses: count in the process.
+  virtual std::optional<bool> TakeToken(const std::string& key, double nowSeconds, double ratePerSecond,
+                                        double burst, int* retryAfterSeconds) {
+    (void)key, (void)nowSeconds, (void)ratePerSecond, (void)burst, (void)retryAfterSeconds;
+    return std::nullopt;
+  }
   // The player's place (0 = first) on a statistic, or nothing when the player has no value for it.
   virtual std::optional<int64_t> Rank(const std::string& playerId, const std::string& titleId,
                                       const std::string& statistic) = 0;

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "engine/Log.h"
@@ -96,6 +98,60 @@ TEST_F(BackendClient, TheGamesCallsReachTheServerAndAnswerOnTheMainThreadInOrder
   bool logged = false;
   for (size_t i = 0; i < log_.Count(); ++i) logged = logged || log_.Line(i).find("value_out_of_range") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+// A crowd of players' clients connecting at the same moment (once more than the listen backlog took: the
+// rest were reset, and answered "unreachable"); while half of them already keep their connections open,
+// more clients whose time limit is shorter than the server's keep-alive (once they waited for a thread
+// that an idle connection held); then a score from each on its kept connection. Every call is answered.
+TEST_F(BackendClient, ACrowdOfKeepAliveClientsIsAllAnswered) {
+  test::ServerProcess::Options options;
+  options.args = {"--rate-per-address", "0"};
+  test::ServerProcess server(options);
+  ASSERT_TRUE(server.Start()) << server.Output();
+  std::mutex m;
+  std::vector<std::function<void()>> queue;
+  auto post = [&](std::function<void()> fn) {
+    std::lock_guard lock(m);
+    queue.push_back(std::move(fn));
+  };
+  Log quiet;
+  quiet.SetEcho(false);
+  size_t answered = 0;
+  std::vector<std::string> errors;
+  auto failed = [&](const BackendError& e) { errors.push_back(e.code + " " + e.message); };
+  auto drain = [&](size_t want) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answered + errors.size() < want && std::chrono::steady_clock::now() < end) {
+      std::vector<std::function<void()>> now;
+      {
+        std::lock_guard lock(m);
+        now.swap(queue);
+      }
+      for (auto& fn : now) fn();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  std::vector<std::unique_ptr<HttpBackendService>> clients;
+  auto wave = [&](int count, double timeoutSeconds) {
+    for (int i = 0; i < count; ++i) {
+      clients.push_back(std::make_unique<HttpBackendService>(
+          HttpBackendConfig{server.BackendUrl(), "G22", timeoutSeconds}, post, &quiet));
+      clients.back()->LoginWithCustomId(
+          "crowd-" + std::to_string(clients.size()), true, [&answered](const LoginResult&) { ++answered; }, failed);
+    }
+  };
+  wave(100, 20);
+  drain(50);
+  // Well under the server's 5 s of keep-alive, and far more than these logins take on a loaded machine.
+  wave(30, 4);
+  drain(clients.size());
+  for (auto& c : clients)
+    c->UpdatePlayerStatistics(
+        {{"Ranking", 25}}, [&answered] { ++answered; }, failed);
+  drain(2 * clients.size());
+  EXPECT_EQ(answered, 2 * clients.size());
+  EXPECT_TRUE(errors.empty()) << errors.size() << " failed, the first: " << errors[0];
 }
 
 TEST_F(BackendClient, CallsBeforeALoginFailWithoutReachingTheServer) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -189,6 +190,21 @@ TEST(BackendServerPostgres, TwoProcessesShareAccountsTicketsAndTheLeaderboard) {
   ASSERT_EQ(boardA["entries"].size(), 2u);
   EXPECT_EQ(boardA["entries"][0]["displayName"], "Dupla");
   EXPECT_EQ(boardA["entries"][0]["value"], 125);
+
+  // An account's 30 writes a minute are counted in the store: writes sent in turn to both processes stop
+  // at 30 in all (one is spent above), not at 30 in each. The bucket refills by one every 2 s while this
+  // runs, so a slow machine lets a few more through.
+  auto start = std::chrono::steady_clock::now();
+  int accepted = 0;
+  for (int i = 0; i < 60; ++i) {
+    httplib::Result r = (i % 2 ? hb : ha).Post("/v1/statistics/update", OneScore(1), other);
+    ASSERT_TRUE(r);
+    if (r->status == 200) ++accepted;
+    else EXPECT_EQ(r->status, 429) << r->body;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(accepted, 29);
+  EXPECT_LE(accepted, 29 + 1 + static_cast<int>(seconds / 2)) << "in " << seconds << " s";
 }
 
 }  // namespace
