@@ -187,7 +187,7 @@ class Generator {
             c->helloAt = NowUs();
             Send(*c,
                  Message{Msg::kHello, Hello{kProtocolVersion, "garagem22", "1.0",
-                                             server::SignRelayToken({"p" + std::to_string(c->index), "garagem22",
+                                             server::SignRelayToken({"p" + std::to_string(c->index), "G22",
                                                                      std::time(nullptr) + 3600},
                                                                     key_),
                                              "p"}},

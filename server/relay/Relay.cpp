@@ -286,6 +286,12 @@ void Relay::HandleHello(Peer& p, const Hello& h) {
     Refuse(p, code::kBadToken, why);
     return;
   }
+  if (check.claims->titleId != config_.titleId) {
+    ++counters_.badToken;
+    ++counters_.wrongTitle;
+    Refuse(p, code::kBadToken, "token for another title");
+    return;
+  }
   p.playerId = check.claims->playerId;
   p.nick = IsCleanName(h.nick, kMaxNickBytes) ? h.nick : std::string();
   p.ready = true;

@@ -48,6 +48,9 @@ struct RelayConfig {
   std::string appId = "garagem22";
   std::string appVersion = "1.0";
   std::string tokenKey;  // the key the backend signs relay tokens with; required
+  // The backend title whose players this relay admits: a token the backend signed for another title (another
+  // game on the same backend) is refused.
+  std::string titleId = "G22";
   size_t maxPeers = 4000;  // ENet allows at most 4095 on one host
   uint8_t defaultMaxPlayers = 2;
   int connectsPerSecondPerAddress = 16;
@@ -64,7 +67,7 @@ struct RelayConfig {
 };
 
 struct RelayCounters {
-  uint64_t connects = 0, malformed = 0, badToken = 0, versionMismatch = 0, notAllowed = 0, rateLimited = 0,
+  uint64_t connects = 0, malformed = 0, badToken = 0, wrongTitle = 0, versionMismatch = 0, notAllowed = 0, rateLimited = 0,
            floodRefused = 0, oversized = 0, roomsCreated = 0, roomsFreed = 0, statesForwarded = 0;
 };
 

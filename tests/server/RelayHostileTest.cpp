@@ -154,13 +154,19 @@ TEST_F(RelayHostile, PeersWithoutAGoodTokenAreRefusedAndDisconnected) {
   struct Case {
     const char* what;
     std::function<Message()> first;
+    const char* reason;
   };
   const std::string otherKey = server::NewRelayKey();
   const Case cases[] = {
-      {"no token", [] { return HelloWith(""); }},
-      {"forged token", [&] { return HelloWith(server::SignRelayToken({"x", "garagem22", std::time(nullptr) + 60}, otherKey)); }},
-      {"expired token", [&] { return HelloWith(relay.Token("late", -10)); }},
-      {"a request before hello", [] { return Message{Msg::kJoinRandom, Empty{}}; }},
+      {"no token", [] { return HelloWith(""); }, "token malformed"},
+      {"forged token",
+       [&] { return HelloWith(server::SignRelayToken({"x", "G22", std::time(nullptr) + 60}, otherKey)); },
+       "token signature"},
+      {"expired token", [&] { return HelloWith(relay.Token("late", -10)); }, "token expired"},
+      {"a token for another title",
+       [&] { return HelloWith(server::SignRelayToken({"y", "OUTRO", std::time(nullptr) + 60}, relay.Key())); },
+       "token for another title"},
+      {"a request before hello", [] { return Message{Msg::kJoinRandom, Empty{}}; }, "hello first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,9 +176,11 @@ TEST_F(RelayHostile, PeersWithoutAGoodTokenAreRefusedAndDisconnected) {
     auto refused = peer.Await(Msg::kRefused);
     ASSERT_TRUE(refused);
     EXPECT_EQ(std::get<Code>(refused->body).code, code::kBadToken);
+    EXPECT_EQ(std::get<Code>(refused->body).message, c.reason);
     EXPECT_TRUE(peer.WaitClosed());
   }
-  EXPECT_EQ(relay.Get().Counters().badToken, 4u);
+  EXPECT_EQ(relay.Get().Counters().badToken, std::size(cases));
+  EXPECT_EQ(relay.Get().Counters().wrongTitle, 1u);
   ExpectRoomUnharmed(1);
 }
 
