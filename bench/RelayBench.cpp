@@ -1,11 +1,12 @@
 // The relay under load, against raw ENet echoing the same traffic in the same run:
 //   1. 2,000 clients in 1,000 rooms of two, each sending a 64-byte state at 20 Hz: the relay's CPU, the
 //      latency it adds at p99 over the echo's, and the share of states lost;
-//   2. a join storm: clients connecting and joining at random all at once (4,000 by default, what one relay
-//      process holds), the rooms they end in and the p99 time from hello to joined, beside the ENet
-//      handshake alone;
+//   2. a join storm: 10,000 clients connecting to one relay process and joining at random all at once, the
+//      rooms they end in and the time from each join-random request to its joined answer, beside ENet's own
+//      connect handshake through the relay and against raw ENet for the same clients;
 //   3. memory after many room cycles (create, join, both leave).
 // Usage: bench_relay [--clients N] [--seconds S] [--storm N] [--cycles N] [--cores SERVER,GENERATOR]
+//                    [--pass-us US] [--per-host N]
 #include <enet/enet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -61,14 +62,17 @@ long RssKiB() {
 
 // The server runs on one core and the generator on another, so neither's work shows up in the other's figures.
 int serverCore = 0, generatorCore = 1;
+// The relay's pass interval and players per ENet host, when given (--pass-us, --per-host).
+int passMicros = -1, peersPerHost = 0;
 
-void PinToCore(pthread_t t, int core) {
+void PinToCore(pthread_t t, int core, const char* name = nullptr) {
+  if (name) pthread_setname_np(t, name);
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(core % std::max(1u, std::thread::hardware_concurrency()), &set);
   pthread_setaffinity_np(t, sizeof set, &set);
 }
-void PinToCore(std::thread& t, int core) { PinToCore(t.native_handle(), core); }
+void PinToCore(std::thread& t, int core, const char* name = "server") { PinToCore(t.native_handle(), core, name); }
 
 // Kernel buffers big enough for a burst of every client at once (capped by net.core.rmem_max / wmem_max).
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
@@ -173,6 +177,7 @@ struct Client {
   int64_t connectAt = 0, connectedAt = 0, helloAt = 0, joinAskedAt = 0, joinedAt = 0;
   bool created = false;  // told "no match", it made the room
   size_t host = 0;
+  std::vector<uint8_t> hello;
   uint64_t received = 0;
   std::string room;
 };
@@ -197,10 +202,19 @@ class Generator {
         servicedAt_.push_back(0);
       }
       clients_[static_cast<size_t>(i)].host = hosts_.size() - 1;
+      // The token comes from the backend before a device connects: signed here, ahead of the clock.
+      if (relay_) {
+        clients_[static_cast<size_t>(i)].hello = Encode(Message{
+            Msg::kHello,
+            Hello{kProtocolVersion, "garagem22", "1.0",
+                  server::SignRelayToken({"p" + std::to_string(i), "G22", std::time(nullptr) + 3600}, key_), "p"}});
+      }
       clients_[static_cast<size_t>(i)].index = i;
-      clients_[static_cast<size_t>(i)].connectAt = NowUs();
-      clients_[static_cast<size_t>(i)].peer = enet_host_connect(hosts_.back(), &a, kChannelCount, 0);
-      clients_[static_cast<size_t>(i)].peer->data = &clients_[static_cast<size_t>(i)];
+    }
+    for (Client& c : clients_) {
+      c.connectAt = NowUs();
+      c.peer = enet_host_connect(hosts_[c.host], &a, kChannelCount, 0);
+      c.peer->data = &c;
     }
   }
   // Says goodbye, so that the server frees its peers now rather than at their timeout.
@@ -242,13 +256,7 @@ class Generator {
           c->connectedAt = NowUs();
           if (relay_) {
             c->helloAt = NowUs();
-            Send(*c,
-                 Message{Msg::kHello, Hello{kProtocolVersion, "garagem22", "1.0",
-                                             server::SignRelayToken({"p" + std::to_string(c->index), "G22",
-                                                                     std::time(nullptr) + 3600},
-                                                                    key_),
-                                             "p"}},
-                 kChannelReliable);
+            SendBytes(*c, c->hello.data(), c->hello.size(), kChannelReliable);
           }
         } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
           c->dropped = true;
@@ -421,8 +429,8 @@ relay::RelayConfig BenchConfig(const std::string& key, size_t maxPeers = relay::
   // would stall its cycles for good.
   config.messagesPerSecond = 1'000'000;
   config.maxPeers = maxPeers;
-  if (const char* e = std::getenv("PASS_US")) config.passMicros = static_cast<uint32_t>(std::atoi(e));
-  if (const char* e = std::getenv("PER_HOST")) config.peersPerHost = static_cast<size_t>(std::atoi(e));
+  if (passMicros >= 0) config.passMicros = static_cast<uint32_t>(passMicros);
+  if (peersPerHost > 0) config.peersPerHost = static_cast<size_t>(peersPerHost);
   return config;
 }
 
@@ -601,6 +609,8 @@ int main(int argc, char** argv) {
     else if (a == "--storm") storm = std::atoi(argv[i + 1]);
     else if (a == "--cycles") cycles = std::atoi(argv[i + 1]);
     else if (a == "--cores") std::sscanf(argv[i + 1], "%d,%d", &serverCore, &generatorCore);
+    else if (a == "--pass-us") passMicros = std::atoi(argv[i + 1]);
+    else if (a == "--per-host") peersPerHost = std::atoi(argv[i + 1]);
   }
   PinToCore(pthread_self(), generatorCore);
   if (enet_initialize() != 0) return 1;

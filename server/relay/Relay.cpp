@@ -448,7 +448,9 @@ void Relay::Unmatch(Peer& p) {
   auto it = matching_.find(p.lobby);
   if (it != matching_.end()) {
     auto& list = p.promised ? it->second.promised : it->second.waiting;
-    list.erase(std::remove(list.begin(), list.end(), &p), list.end());
+    // Mostly the oldest leaves first (a promised player creating its room); a storm queues thousands.
+    if (!list.empty() && list.front() == &p) list.pop_front();
+    else list.erase(std::remove(list.begin(), list.end(), &p), list.end());
   }
   p.promised = p.waiting = false;
 }
