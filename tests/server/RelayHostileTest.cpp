@@ -248,6 +248,10 @@ TEST_F(RelayHostile, MalformedAndOversizedPacketsAreDroppedAndCounted) {
       {static_cast<uint8_t>(Msg::kCreateRoom), 0xFF, 0xFF, 'a'},  // a length past the end
       {static_cast<uint8_t>(Msg::kLeaveRoom), 0},  // trailing bytes
       {static_cast<uint8_t>(Msg::kPong), 0, 0, 0, 0, 0, 0, 0, 0},  // the relay's own message
+      {static_cast<uint8_t>(Msg::kViewState), 1, 0, 0},            // a state cut short
+      {static_cast<uint8_t>(Msg::kViewState), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7},  // a state with a byte too many
+      // a state whose one float value is not a number
+      {static_cast<uint8_t>(Msg::kViewState), 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0xC0, 0x7F},
   };
   for (const auto& g : garbage) peer->SendBytes(g);
   peer->Send(Message{Msg::kPing, Ping{7}}, kChannelClock);
