@@ -184,10 +184,11 @@ struct Client {
 
 // Clients spread over many ENet hosts, a few on each: every host is a socket of its own, a source address
 // the server's kernel spreads over its sockets as it would real devices. A host is serviced when its
-// socket has data, when a client of it has sent, and every few milliseconds for ENet's timers.
+// socket has data, when a client of it has sent, and every 50 ms for ENet's timers.
 class Generator {
  public:
   static constexpr int kClientsPerHost = 10;
+  static constexpr int64_t kIdleServiceUs = 50'000;  // ENet pings every 500 ms
   Generator(uint16_t port, int count, bool relay, std::string key) : relay_(relay), key_(std::move(key)) {
     ENetAddress a{};
     enet_address_set_host_ip(&a, "127.0.0.1");
@@ -241,7 +242,7 @@ class Generator {
     poll(fds_.data(), fds_.size(), 0);
     int64_t now = NowUs();
     for (size_t i = 0; i < hosts_.size(); ++i) {
-      if ((fds_[i].revents & POLLIN) == 0 && !dirty_[i] && now - servicedAt_[i] < 5000) continue;
+      if ((fds_[i].revents & POLLIN) == 0 && !dirty_[i] && now - servicedAt_[i] < kIdleServiceUs) continue;
       dirty_[i] = 0;
       servicedAt_[i] = now;
       ENetHost* h = hosts_[i];
@@ -469,7 +470,7 @@ std::string Spread(const std::vector<int64_t>& us) {
 void StormAndCycles(int storm, int cycles, const std::string& key) {
   std::vector<int64_t> rawConnect = RawConnectTimes(storm);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  relay::Relay relay(BenchConfig(key, static_cast<size_t>(storm) + 1000));
+  relay::Relay relay(BenchConfig(key, static_cast<size_t>(std::max(storm, 2000)) + 1000));
   std::string error;
   if (!relay.Start(&error)) {
     std::fprintf(stderr, "relay: %s\n", error.c_str());
@@ -539,6 +540,46 @@ void StormAndCycles(int storm, int cycles, const std::string& key) {
                 "work: through the relay %s; raw ENet, the same %d clients at once: %s\n",
                 Spread(connectTimes).c_str(), storm, Spread(rawConnect).c_str());
     std::printf("  whole way in, from the client's hello to its joined answer: %s\n", Spread(helloToJoined).c_str());
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  // The same joins spread out: 2,000 clients connected and welcomed first, then one join-random request
+  // every half millisecond. What the relay itself takes to answer a join, without a storm's queue ahead of it.
+  {
+    const int count = 2000;
+    Generator g(relay.Port(), count, true, key);
+    std::vector<int64_t> joinTimes, direct, created;
+    int welcomed = 0, joined = 0;
+    auto onMessage = [&](Client& c, const Message& m) {
+      if (m.type == Msg::kWelcome) {
+        ++welcomed;
+      } else if (m.type == Msg::kJoinRandomFailed) {
+        c.created = true;
+        g.Send(c, Message{Msg::kCreateRoom, CreateRoom{"Q" + std::to_string(c.index), "", true, true, 2}},
+               kChannelReliable);
+      } else if (m.type == Msg::kJoinedRoom) {
+        joinTimes.push_back(NowUs() - c.joinAskedAt);
+        (c.created ? created : direct).push_back(joinTimes.back());
+        ++joined;
+      }
+    };
+    int64_t deadline = NowUs() + 60'000'000;
+    while (welcomed < count && NowUs() < deadline) g.Service(onMessage);
+    int64_t start = NowUs();
+    int asked = 0;
+    while (joined < count && NowUs() < deadline) {
+      for (; asked < count && NowUs() >= start + asked * 500; ++asked) {
+        Client& c = g.clients_[static_cast<size_t>(asked)];
+        c.joinAskedAt = NowUs();
+        g.Send(c, Message{Msg::kJoinRandom, Empty{}}, kChannelReliable);
+      }
+      g.Service(onMessage);
+    }
+    std::printf("spread joins: %d clients already welcomed ask to join at random one every 0.5 ms; join-random "
+                "request to joined answer: %s\n",
+                count, Spread(joinTimes).c_str());
+    std::printf("  of which put in a room at once: %s; told \"no match\", then created: %s\n", Spread(direct).c_str(),
+                Spread(created).c_str());
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
