@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -133,6 +134,18 @@ bool Relay::Start(std::string* error) {
   size_t perHost = std::clamp<size_t>(config_.peersPerHost, 1, kPeersPerHost);
   size_t count = (maxPeers + perHost - 1) / perHost;
   size_t slots = count == 1 ? std::min(kPeersPerHost, maxPeers) : std::min(kPeersPerHost, maxPeers * 4 / 3 / count + 16);
+  // The hosts share the port, so a bind of theirs would also succeed beside another process's relay on it:
+  // a plain socket tries the port first, and fails as a second relay there must.
+  if (config_.port != 0) {
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(config_.port);
+    sin.sin_addr.s_addr = check.host;
+    bool free = probe >= 0 && bind(probe, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0;
+    if (probe >= 0) close(probe);
+    if (!free) return fail("cannot bind UDP " + config_.host + ":" + std::to_string(config_.port));
+  }
   for (size_t i = 0; i < count; ++i) {
     // The first host takes the configured port (or a free one), the others join it there.
     if (!OpenHost(i == 0 ? config_.port : port_, slots, error)) {

@@ -251,6 +251,15 @@ TEST(RelayHosts, PlayersOnDifferentHostsOfOneRelayMeetInRoomsOfTwoAndHearEachOth
     EXPECT_EQ(a.mp->CurrentRoomPlayerCount(), 2);
   }
   EXPECT_EQ(relay.Get().RoomCount(), 4u);
+
+  // Its hosts share the port among themselves only: a second relay asked for the same port is refused it.
+  relay::RelayConfig second;
+  second.tokenKey = relay.Key();
+  second.port = relay.Get().Port();
+  relay::Relay other(second);
+  std::string error;
+  EXPECT_FALSE(other.Start(&error));
+  EXPECT_EQ(error, "cannot bind UDP 127.0.0.1:" + std::to_string(relay.Get().Port()));
 }
 
 TEST_F(RelayRooms, PropertyWritesReachEveryPlayerTheWriterIncludedInOneOrder) {
