@@ -695,6 +695,9 @@ int main(int argc, char** argv) {
   };
   std::printf("load: %d clients in %d rooms, %zu-byte states at 20 Hz for %.0f s, server on one core\n", clients,
               clients / 2, rel.wireBytes, seconds);
+  std::printf("  (CPU: the server thread's CPU time over the measured seconds' wall time; p50/p99: from a client's send "
+              "of a state to its partner's receipt of it, on the generator's clock; loss: states sent and never "
+              "received)\n");
   std::printf("  raw ENet echo: CPU %.1f %%, p50 %.0f us, p99 %.0f us, loss %.4f %% (%llu of %llu)\n",
               100 * echo.cpuShare, echo.p50, echo.p99, loss(echo), static_cast<unsigned long long>(echo.received),
               static_cast<unsigned long long>(echo.sent));
