@@ -12,7 +12,9 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -190,6 +192,7 @@ class Generator {
   static constexpr int kClientsPerHost = 10;
   static constexpr int64_t kIdleServiceUs = 50'000;  // ENet pings every 500 ms
   Generator(uint16_t port, int count, bool relay, std::string key) : relay_(relay), key_(std::move(key)) {
+    epoll_ = epoll_create1(0);
     ENetAddress a{};
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = port;
@@ -198,7 +201,11 @@ class Generator {
       if (i % kClientsPerHost == 0) {
         hosts_.push_back(enet_host_create(nullptr, kClientsPerHost, kChannelCount, 0, 0));
         enet_socket_set_option(hosts_.back()->socket, ENET_SOCKOPT_RCVBUF, 256 * 1024);
-        fds_.push_back(pollfd{hosts_.back()->socket, POLLIN, 0});
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = hosts_.size() - 1;
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, hosts_.back()->socket, &ev);
+        ready_.push_back(0);
         dirty_.push_back(1);
         servicedAt_.push_back(0);
       }
@@ -224,6 +231,7 @@ class Generator {
       if (c.connected) enet_peer_disconnect_now(c.peer, 0);
     }
     for (ENetHost* h : hosts_) enet_host_destroy(h);
+    close(epoll_);
   }
 
   void Send(Client& c, const Message& m, uint8_t channel) {
@@ -239,10 +247,15 @@ class Generator {
   // Services every host once (sending what was queued first); `onMessage` sees each decoded message.
   template <class F>
   void Service(F&& onMessage) {
-    poll(fds_.data(), fds_.size(), 0);
+    // Which sockets have data: epoll, as a poll over a thousand sockets would cost the generator more than
+    // the traffic does.
+    epoll_event events[256];
+    int n = epoll_wait(epoll_, events, 256, 0);
+    for (int k = 0; k < n; ++k) ready_[events[k].data.u64] = 1;
     int64_t now = NowUs();
     for (size_t i = 0; i < hosts_.size(); ++i) {
-      if ((fds_[i].revents & POLLIN) == 0 && !dirty_[i] && now - servicedAt_[i] < kIdleServiceUs) continue;
+      if (!ready_[i] && !dirty_[i] && now - servicedAt_[i] < kIdleServiceUs) continue;
+      ready_[i] = 0;
       dirty_[i] = 0;
       servicedAt_[i] = now;
       ENetHost* h = hosts_[i];
@@ -291,7 +304,8 @@ class Generator {
 
   std::vector<Client> clients_;
   std::vector<ENetHost*> hosts_;
-  std::vector<pollfd> fds_;
+  int epoll_ = -1;
+  std::vector<char> ready_;
   std::vector<char> dirty_;
   std::vector<int64_t> servicedAt_;
   bool relay_;
@@ -478,7 +492,7 @@ void StormAndCycles(int storm, int cycles, const std::string& key) {
   }
   ServerThread st;
   st.thread = std::thread([&] { relay.Run(st.stop); });
-  PinToCore(st.thread, serverCore);
+  PinToCore(st.thread, serverCore, "relay");
 
   // The join storm: everybody connects at once and, once welcomed, joins at random; a client told "no
   // match" creates a room.
@@ -685,7 +699,7 @@ int main(int argc, char** argv) {
         relay.Poll(1);
       }
     });
-    PinToCore(st.thread, serverCore);
+    PinToCore(st.thread, serverCore, "relay");
     rel = RunLoad(relay.Port(), st, clients, seconds, true, key);
     st.stop = true;
     st.thread.join();
