@@ -176,10 +176,13 @@ void Relay::Poll(uint32_t timeoutMs) {
   if (queued && now - lastPassUs_ < config_.passMicros) {
     std::this_thread::sleep_for(std::chrono::microseconds(config_.passMicros - (now - lastPassUs_)));
   }
-  std::vector<pollfd> fds(hosts_.size());
+  std::vector<pollfd>& fds = pollFds_;
+  fds.resize(hosts_.size());
   for (size_t i = 0; i < hosts_.size(); ++i) fds[i] = pollfd{hosts_[i].enet->socket, POLLIN, 0};
   int wait = queued ? 0 : static_cast<int>(timeoutMs);
-  if (poll(fds.data(), fds.size(), wait) < 0) fds.assign(fds.size(), pollfd{});
+  if (poll(fds.data(), fds.size(), wait) < 0) {
+    for (pollfd& f : fds) f.revents = 0;
+  }
   now = NowUs();
   lastPassUs_ = now;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -3,6 +3,8 @@
 // in the order the relay applied it.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -151,6 +153,7 @@ class Relay {
 
   RelayConfig config_;
   std::vector<Host> hosts_;
+  std::vector<pollfd> pollFds_;  // one a host, kept from pass to pass
   uint16_t port_ = 0;
   int64_t lastPassUs_ = 0;
   std::unordered_map<_ENetPeer*, std::unique_ptr<Peer>> peers_;
