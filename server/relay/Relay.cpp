@@ -85,7 +85,7 @@ Relay::~Relay() {
   for (Host& h : hosts_) enet_host_destroy(h.enet);
 }
 
-bool Relay::OpenHost(uint16_t port, size_t peers, std::string* error) {
+bool Relay::OpenHost(uint16_t port, size_t peers, size_t hostCount, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return false;
@@ -114,7 +114,10 @@ bool Relay::OpenHost(uint16_t port, size_t peers, std::string* error) {
   // Tight limits: no peer makes the relay buffer more than a few packets' worth.
   host->maximumPacketSize = kMaxPacketBytes;
   host->maximumWaitingData = 64 * 1024;
-  host->duplicatePeers = static_cast<size_t>(std::max(1, config_.connectsPerSecondPerAddress)) * 8;
+  // Peers from one address, half-open ones included: eight seconds of connects over all the hosts together,
+  // each host allowed twice its even share (the hash spreads one address's ports unevenly too).
+  size_t perAddress = static_cast<size_t>(std::max(1, config_.connectsPerSecondPerAddress)) * 8;
+  host->duplicatePeers = std::min(perAddress, std::max<size_t>(2, perAddress * 2 / hostCount));
   hosts_.push_back(Host{host});
   return true;
 }
@@ -148,7 +151,7 @@ bool Relay::Start(std::string* error) {
   }
   for (size_t i = 0; i < count; ++i) {
     // The first host takes the configured port (or a free one), the others join it there.
-    if (!OpenHost(i == 0 ? config_.port : port_, slots, error)) {
+    if (!OpenHost(i == 0 ? config_.port : port_, slots, count, error)) {
       for (Host& h : hosts_) enet_host_destroy(h.enet);
       hosts_.clear();
       return false;

@@ -122,7 +122,7 @@ class Relay {
     bool queued = false;  // something was sent to one of its peers since its last service
     int64_t servicedUs = 0;
   };
-  bool OpenHost(uint16_t port, size_t peers, std::string* error);
+  bool OpenHost(uint16_t port, size_t peers, size_t hostCount, std::string* error);
   void Service(size_t host);
   void OnConnect(_ENetPeer* peer, size_t host);
   void OnDisconnect(_ENetPeer* peer);
