@@ -1,14 +1,20 @@
 // The relay under load, against raw ENet echoing the same traffic in the same run:
 //   1. 2,000 clients in 1,000 rooms of two, each sending a 64-byte state at 20 Hz: the relay's CPU, the
 //      latency it adds at p99 over the echo's, and the share of states lost;
-//   2. a join storm: clients connecting and joining at random all at once (4,000 by default, what one relay
-//      process holds), the rooms they end in and the p99 time from hello to joined, beside the ENet
-//      handshake alone;
+//   2. a join storm: 10,000 clients connecting to one relay process and joining at random all at once, the
+//      rooms they end in and the time from each join-random request to its joined answer, beside ENet's own
+//      connect handshake through the relay and against raw ENet for the same clients;
 //   3. memory after many room cycles (create, join, both leave).
 // Usage: bench_relay [--clients N] [--seconds S] [--storm N] [--cycles N] [--cores SERVER,GENERATOR]
+//                    [--pass-us US] [--per-host N]
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +41,12 @@ int64_t NowUs() {
       .count();
 }
 
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double ThreadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -52,14 +64,17 @@ long RssKiB() {
 
 // The server runs on one core and the generator on another, so neither's work shows up in the other's figures.
 int serverCore = 0, generatorCore = 1;
+// The relay's pass interval and players per ENet host, when given (--pass-us, --per-host).
+int passMicros = -1, peersPerHost = 0;
 
-void PinToCore(pthread_t t, int core) {
+void PinToCore(pthread_t t, int core, const char* name = nullptr) {
+  if (name) pthread_setname_np(t, name);
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(core % std::max(1u, std::thread::hardware_concurrency()), &set);
   pthread_setaffinity_np(t, sizeof set, &set);
 }
-void PinToCore(std::thread& t, int core) { PinToCore(t.native_handle(), core); }
+void PinToCore(std::thread& t, int core, const char* name = "server") { PinToCore(t.native_handle(), core, name); }
 
 // Kernel buffers big enough for a burst of every client at once (capped by net.core.rmem_max / wmem_max).
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
@@ -82,18 +97,31 @@ struct ServerThread {
   std::thread thread;
 };
 
-// The baseline: raw ENet that passes each packet on to the sender's partner (peers paired in connect order).
+// The baseline: raw ENet that passes each packet on to the sender's partner (peers paired in connect order),
+// serviced the plain way: a service, then every event it has. Past 4,095 peers (one host's most) it opens
+// several hosts on the one port, as the relay does, and services each in turn.
 class EchoServer {
  public:
-  EchoServer() {
-    ENetAddress a{};
-    enet_address_set_host_ip(&a, "127.0.0.1");
-    a.port = 0;
-    host_ = enet_host_create(&a, 4095, kChannelCount, 0, 0);
-    EnlargeBuffers(host_);
-    port = host_->address.port;
+  explicit EchoServer(int peers = 4095) {
+    int count = (peers + 4094) / 4095;
+    for (int i = 0; i < count; ++i) {
+      ENetHost* h = enet_host_create(nullptr, 4095, kChannelCount, 0, 0);
+      int on = 1;
+      sockaddr_in sin{};
+      sin.sin_family = AF_INET;
+      sin.sin_port = htons(port);
+      sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      setsockopt(h->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+      if (bind(h->socket, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) != 0) std::abort();
+      enet_socket_get_address(h->socket, &h->address);
+      EnlargeBuffers(h);
+      port = h->address.port;
+      hosts_.push_back(h);
+    }
   }
-  ~EchoServer() { enet_host_destroy(host_); }
+  ~EchoServer() {
+    for (ENetHost* h : hosts_) enet_host_destroy(h);
+  }
   void Run(ServerThread& st) {
     bool was = false;
     while (!st.stop) {
@@ -101,34 +129,44 @@ class EchoServer {
         was = st.measuring;
         (was ? st.cpuAtStart : st.cpuAtEnd) = ThreadCpuSeconds();
       }
-      ENetEvent e;
-      int r = enet_host_service(host_, &e, 1);
-      while (r > 0) {
-        if (e.type == ENET_EVENT_TYPE_CONNECT) {
-          // As the relay does: no thinning of unreliable packets on a slow round trip.
-          enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
-          if (waiting_) {
-            partner_[waiting_] = e.peer;
-            partner_[e.peer] = waiting_;
-            waiting_ = nullptr;
-          } else {
-            waiting_ = e.peer;
-          }
-        } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-          auto it = partner_.find(e.peer);
-          if (it != partner_.end() && e.channelID == kChannelState) {
-            enet_peer_send(it->second, kChannelState, enet_packet_create(e.packet->data, e.packet->dataLength, 0));
-          }
-          enet_packet_destroy(e.packet);
+      if (hosts_.size() > 1) {
+        std::vector<pollfd> fds;
+        for (ENetHost* h : hosts_) fds.push_back(pollfd{h->socket, POLLIN, 0});
+        poll(fds.data(), fds.size(), 1);
+      }
+      for (ENetHost* h : hosts_) {
+        ENetEvent e;
+        int r = enet_host_service(h, &e, hosts_.size() > 1 ? 0 : 1);
+        while (r > 0) {
+          Handle(e);
+          r = enet_host_check_events(h, &e);
         }
-        r = enet_host_check_events(host_, &e);
       }
     }
   }
   uint16_t port = 0;
 
  private:
-  ENetHost* host_ = nullptr;
+  void Handle(ENetEvent& e) {
+    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+      // As the relay does: no thinning of unreliable packets on a slow round trip.
+      enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+      if (waiting_) {
+        partner_[waiting_] = e.peer;
+        partner_[e.peer] = waiting_;
+        waiting_ = nullptr;
+      } else {
+        waiting_ = e.peer;
+      }
+    } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+      auto it = partner_.find(e.peer);
+      if (it != partner_.end() && e.channelID == kChannelState) {
+        enet_peer_send(it->second, kChannelState, enet_packet_create(e.packet->data, e.packet->dataLength, 0));
+      }
+      enet_packet_destroy(e.packet);
+    }
+  }
+  std::vector<ENetHost*> hosts_;
   ENetPeer* waiting_ = nullptr;
   std::map<ENetPeer*, ENetPeer*> partner_;
 };
@@ -136,63 +174,106 @@ class EchoServer {
 struct Client {
   ENetPeer* peer = nullptr;
   int index = 0;
-  bool connected = false, welcomed = false, joined = false;
+  bool connected = false, welcomed = false, joined = false, dropped = false;
   int32_t actor = 0;
-  int64_t connectAt = 0, connectedAt = 0, helloAt = 0, joinedAt = 0;
+  int64_t connectAt = 0, connectedAt = 0, helloAt = 0, joinAskedAt = 0, joinedAt = 0;
+  bool created = false;  // told "no match", it made the room
+  size_t host = 0;
+  std::vector<uint8_t> hello;
   uint64_t received = 0;
   std::string room;
 };
 
-// Clients spread over several ENet hosts (a host serves at most 4095 peers).
+// Clients spread over many ENet hosts, a few on each: every host is a socket of its own, a source address
+// the server's kernel spreads over its sockets as it would real devices. A host is serviced when its
+// socket has data, when a client of it has sent, and every 50 ms for ENet's timers.
 class Generator {
  public:
+  static constexpr int kClientsPerHost = 10;
+  static constexpr int64_t kIdleServiceUs = 50'000;  // ENet pings every 500 ms
   Generator(uint16_t port, int count, bool relay, std::string key) : relay_(relay), key_(std::move(key)) {
+    epoll_ = epoll_create1(0);
     ENetAddress a{};
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = port;
     clients_.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      if (i % 1000 == 0) {
-        hosts_.push_back(enet_host_create(nullptr, 1000, kChannelCount, 0, 0));
-        EnlargeBuffers(hosts_.back());
+      if (i % kClientsPerHost == 0) {
+        hosts_.push_back(enet_host_create(nullptr, kClientsPerHost, kChannelCount, 0, 0));
+        enet_socket_set_option(hosts_.back()->socket, ENET_SOCKOPT_RCVBUF, 256 * 1024);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = hosts_.size() - 1;
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, hosts_.back()->socket, &ev);
+        ready_.push_back(0);
+        dirty_.push_back(1);
+        servicedAt_.push_back(0);
+      }
+      clients_[static_cast<size_t>(i)].host = hosts_.size() - 1;
+      // The token comes from the backend before a device connects: signed here, ahead of the clock.
+      if (relay_) {
+        clients_[static_cast<size_t>(i)].hello = Encode(Message{
+            Msg::kHello,
+            Hello{kProtocolVersion, "garagem22", "1.0",
+                  server::SignRelayToken({"p" + std::to_string(i), "G22", std::time(nullptr) + 3600}, key_), "p"}});
       }
       clients_[static_cast<size_t>(i)].index = i;
-      clients_[static_cast<size_t>(i)].connectAt = NowUs();
-      clients_[static_cast<size_t>(i)].peer = enet_host_connect(hosts_.back(), &a, kChannelCount, 0);
-      clients_[static_cast<size_t>(i)].peer->data = &clients_[static_cast<size_t>(i)];
+    }
+    for (Client& c : clients_) {
+      c.connectAt = NowUs();
+      c.peer = enet_host_connect(hosts_[c.host], &a, kChannelCount, 0);
+      c.peer->data = &c;
     }
   }
+  // Says goodbye, so that the server frees its peers now rather than at their timeout.
   ~Generator() {
+    for (Client& c : clients_) {
+      if (c.connected) enet_peer_disconnect_now(c.peer, 0);
+    }
     for (ENetHost* h : hosts_) enet_host_destroy(h);
+    close(epoll_);
   }
 
   void Send(Client& c, const Message& m, uint8_t channel) {
     auto b = Encode(m);
+    SendBytes(c, b.data(), b.size(), channel);
+  }
+  void SendBytes(Client& c, const uint8_t* data, size_t size, uint8_t channel) {
     enet_peer_send(c.peer, channel,
-                   enet_packet_create(b.data(), b.size(), channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+                   enet_packet_create(data, size, channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0));
+    dirty_[c.host] = 1;
   }
 
   // Services every host once (sending what was queued first); `onMessage` sees each decoded message.
   template <class F>
   void Service(F&& onMessage) {
-    for (ENetHost* h : hosts_) {
+    // Which sockets have data: epoll, as a poll over a thousand sockets would cost the generator more than
+    // the traffic does.
+    epoll_event events[256];
+    int n = epoll_wait(epoll_, events, 256, 0);
+    for (int k = 0; k < n; ++k) ready_[events[k].data.u64] = 1;
+    int64_t now = NowUs();
+    for (size_t i = 0; i < hosts_.size(); ++i) {
+      if (!ready_[i] && !dirty_[i] && now - servicedAt_[i] < kIdleServiceUs) continue;
+      ready_[i] = 0;
+      dirty_[i] = 0;
+      servicedAt_[i] = now;
+      ENetHost* h = hosts_[i];
       ENetEvent e;
       int r = enet_host_service(h, &e, 0);
+      bool again = false;
       while (r > 0) {
+        if (e.type != ENET_EVENT_TYPE_RECEIVE) again = true;
         auto* c = static_cast<Client*>(e.peer->data);
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
           c->connected = true;
           c->connectedAt = NowUs();
           if (relay_) {
             c->helloAt = NowUs();
-            Send(*c,
-                 Message{Msg::kHello, Hello{kProtocolVersion, "garagem22", "1.0",
-                                             server::SignRelayToken({"p" + std::to_string(c->index), "garagem22",
-                                                                     std::time(nullptr) + 3600},
-                                                                    key_),
-                                             "p"}},
-                 kChannelReliable);
+            SendBytes(*c, c->hello.data(), c->hello.size(), kChannelReliable);
           }
+        } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+          c->dropped = true;
         } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
           if (relay_) {
             if (auto m = Decode(e.packet->data, e.packet->dataLength)) onMessage(*c, *m);
@@ -202,6 +283,10 @@ class Generator {
           enet_packet_destroy(e.packet);
         }
         r = enet_host_check_events(h, &e);
+        if (r == 0 && again) {  // ENet stops reading at a connect: read on
+          again = false;
+          r = enet_host_service(h, &e, 0);
+        }
       }
     }
   }
@@ -219,6 +304,10 @@ class Generator {
 
   std::vector<Client> clients_;
   std::vector<ENetHost*> hosts_;
+  int epoll_ = -1;
+  std::vector<char> ready_;
+  std::vector<char> dirty_;
+  std::vector<int64_t> servicedAt_;
   bool relay_;
   std::string key_;
 };
@@ -326,11 +415,11 @@ LoadResult RunLoad(uint16_t port, ServerThread& st, int clients, double seconds,
       if (relay) {
         auto bytes = Encode(Message{Msg::kViewState, RelayState(viewOf[static_cast<size_t>(c.index)], t)});
         result.wireBytes = bytes.size();
-        enet_peer_send(c.peer, kChannelState, enet_packet_create(bytes.data(), bytes.size(), 0));
+        g.SendBytes(c, bytes.data(), bytes.size(), kChannelState);
       } else {
         auto bytes = EchoPayload(t);
         result.wireBytes = bytes.size();
-        enet_peer_send(c.peer, kChannelState, enet_packet_create(bytes.data(), bytes.size(), 0));
+        g.SendBytes(c, bytes.data(), bytes.size(), kChannelState);
       }
       ++result.sent;
     }
@@ -347,85 +436,164 @@ LoadResult RunLoad(uint16_t port, ServerThread& st, int clients, double seconds,
   return result;
 }
 
-relay::RelayConfig BenchConfig(const std::string& key) {
+relay::RelayConfig BenchConfig(const std::string& key, size_t maxPeers = relay::RelayConfig{}.maxPeers) {
   relay::RelayConfig config;
   config.tokenKey = key;
   config.connectsPerSecondPerAddress = 1'000'000;  // every client comes from 127.0.0.1 here
   // A pair cycling rooms as fast as it can sends far more than a player's 200 a second; a dropped request
   // would stall its cycles for good.
   config.messagesPerSecond = 1'000'000;
-  config.maxPeers = 4095;
+  config.maxPeers = maxPeers;
+  if (passMicros >= 0) config.passMicros = static_cast<uint32_t>(passMicros);
+  if (peersPerHost > 0) config.peersPerHost = static_cast<size_t>(peersPerHost);
   return config;
 }
 
-// The ENet handshake alone: `count` clients connecting at once to raw ENet; the p99 from connect to connected.
-double RawConnectP99Ms(int count) {
-  EchoServer server;
+// The ENet handshake alone: `count` clients connecting at once to raw ENet; connect to connected, in us.
+std::vector<int64_t> RawConnectTimes(int count) {
+  EchoServer server(count);
   ServerThread st;
   st.thread = std::thread([&] { server.Run(st); });
   PinToCore(st.thread, serverCore);
-  double p99 = 0;
+  std::vector<int64_t> times;
   {
     Generator g(server.port, count, false, "");
     int64_t deadline = NowUs() + 60'000'000;
-    std::vector<int64_t> times;
-    while (static_cast<int>(times.size()) < count && NowUs() < deadline) {
+    int connected = 0;
+    while (connected < count && NowUs() < deadline) {
       g.Service([](Client&, const Message&) {});
-      times.clear();
-      for (auto& c : g.clients_) {
-        if (c.connected) times.push_back(c.connectedAt - c.connectAt);
-      }
+      connected = 0;
+      for (auto& c : g.clients_) connected += c.connected ? 1 : 0;
     }
-    p99 = Percentile(times, 0.99) / 1000;
+    for (auto& c : g.clients_) {
+      if (c.connected) times.push_back(c.connectedAt - c.connectAt);
+    }
   }
   st.stop = true;
   st.thread.join();
-  return p99;
+  return times;
+}
+
+std::string Spread(const std::vector<int64_t>& us) {
+  char text[96];
+  std::snprintf(text, sizeof text, "p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu)", Percentile(us, 0.5) / 1000,
+                Percentile(us, 0.99) / 1000, Percentile(us, 1.0) / 1000, us.size());
+  return text;
 }
 
 void StormAndCycles(int storm, int cycles, const std::string& key) {
-  double rawConnectP99 = RawConnectP99Ms(storm);
-  relay::Relay relay(BenchConfig(key));
-  relay.Start();
+  std::vector<int64_t> rawConnect = RawConnectTimes(storm);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  relay::Relay relay(BenchConfig(key, static_cast<size_t>(std::max(storm, 2000)) + 1000));
+  std::string error;
+  if (!relay.Start(&error)) {
+    std::fprintf(stderr, "relay: %s\n", error.c_str());
+    std::exit(1);
+  }
   ServerThread st;
   st.thread = std::thread([&] { relay.Run(st.stop); });
-  PinToCore(st.thread, serverCore);
+  PinToCore(st.thread, serverCore, "relay");
 
-  // The join storm: everybody connects at once and joins at random; a failed join creates a room.
+  // The join storm: everybody connects at once and, once welcomed, joins at random; a client told "no
+  // match" creates a room.
   {
     Generator g(relay.Port(), storm, true, key);
-    std::vector<int64_t> joinTimes;
+    std::vector<int64_t> joinTimes, joinedWaiting, joinedCreated;
     int joined = 0;
     std::map<std::string, int> roomSizes;
     auto onMessage = [&](Client& c, const Message& m) {
       if (m.type == Msg::kWelcome) {
+        c.joinAskedAt = NowUs();
         g.Send(c, Message{Msg::kJoinRandom, Empty{}}, kChannelReliable);
       } else if (m.type == Msg::kJoinRandomFailed) {
+        c.created = true;
         g.Send(c, Message{Msg::kCreateRoom, CreateRoom{"S" + std::to_string(c.index), "", true, true, 2}},
                kChannelReliable);
       } else if (m.type == Msg::kJoinedRoom) {
         c.joinedAt = NowUs();
-        joinTimes.push_back(c.joinedAt - c.helloAt);
+        joinTimes.push_back(c.joinedAt - c.joinAskedAt);
+        (c.created ? joinedCreated : joinedWaiting).push_back(c.joinedAt - c.joinAskedAt);
         ++roomSizes[std::get<JoinedRoom>(m.body).name];
         ++joined;
       }
     };
-    int64_t deadline = NowUs() + 60'000'000;
-    while (joined < storm && NowUs() < deadline) {
+    int64_t stormStart = NowUs();
+    double cpu0 = ProcessCpuSeconds(), generatorCpu0 = ThreadCpuSeconds();
+    int64_t deadline = stormStart + 60'000'000;
+    int dropped = 0;
+    while (joined + dropped < storm && NowUs() < deadline) {
       g.Service(onMessage);
+      dropped = 0;
+      for (auto& c : g.clients_) dropped += c.dropped ? 1 : 0;
     }
-    std::vector<int64_t> connectTimes;
+    double wall = (NowUs() - stormStart) / 1e6;
+    double generatorCpu = ThreadCpuSeconds() - generatorCpu0;
+    double relayCpu = ProcessCpuSeconds() - cpu0 - generatorCpu;
+    std::vector<int64_t> connectTimes, helloToJoined;
     for (auto& c : g.clients_) {
       if (c.connected) connectTimes.push_back(c.connectedAt - c.connectAt);
+      if (c.joinedAt != 0) helloToJoined.push_back(c.joinedAt - c.helloAt);
     }
     std::map<int, int> bySize;
     for (auto& [name, n] : roomSizes) ++bySize[n];
-    std::printf("join storm: %d clients, %d joined; rooms of two %d, rooms of one %d; hello-to-joined p50 %.2f ms, "
-                "p99 %.2f ms (goal: rooms of exactly two, at most one waiting; p99 <= 5 ms)\n",
-                storm, joined, bySize[2], bySize[1], Percentile(joinTimes, 0.5) / 1000,
-                Percentile(joinTimes, 0.99) / 1000);
-    std::printf("  ENet handshake of the same storm, connect to connected p99: relay %.2f ms, raw ENet echo %.2f ms\n",
-                Percentile(connectTimes, 0.99) / 1000, rawConnectP99);
+    std::printf("join storm: %d clients connect at once to one relay process (%zu ENet hosts on one port), each "
+                "joins at random once welcomed\n",
+                storm, relay.HostCount());
+    std::printf("  over in %.2f s; CPU busy in that time: relay %.0f %%, generator %.0f %%; %d clients dropped by "
+                "ENet\n",
+                wall, 100 * relayCpu / wall, 100 * generatorCpu / wall, dropped);
+    std::printf("  rooms: %d of two, %d of one; %d clients in no room (goal: rooms of exactly two, at most one "
+                "waiting)\n",
+                bySize[2], bySize[1], storm - joined);
+    std::printf("  join, from the client's join-random request to its joined answer (a client told \"no match\" "
+                "counts until its own room is made): %s (goal: p99 <= 5 ms)\n",
+                Spread(joinTimes).c_str());
+    std::printf("    of which put in a room at once: %s; told \"no match\", then created: %s\n",
+                Spread(joinedWaiting).c_str(), Spread(joinedCreated).c_str());
+    std::printf("  ENet's own connect handshake (enet_host_connect to the client's connect event), not the relay's "
+                "work: through the relay %s; raw ENet, the same %d clients at once: %s\n",
+                Spread(connectTimes).c_str(), storm, Spread(rawConnect).c_str());
+    std::printf("  whole way in, from the client's hello to its joined answer: %s\n", Spread(helloToJoined).c_str());
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  // The same joins spread out: 2,000 clients connected and welcomed first, then one join-random request
+  // every half millisecond. What the relay itself takes to answer a join, without a storm's queue ahead of it.
+  {
+    const int count = 2000;
+    Generator g(relay.Port(), count, true, key);
+    std::vector<int64_t> joinTimes, direct, created;
+    int welcomed = 0, joined = 0;
+    auto onMessage = [&](Client& c, const Message& m) {
+      if (m.type == Msg::kWelcome) {
+        ++welcomed;
+      } else if (m.type == Msg::kJoinRandomFailed) {
+        c.created = true;
+        g.Send(c, Message{Msg::kCreateRoom, CreateRoom{"Q" + std::to_string(c.index), "", true, true, 2}},
+               kChannelReliable);
+      } else if (m.type == Msg::kJoinedRoom) {
+        joinTimes.push_back(NowUs() - c.joinAskedAt);
+        (c.created ? created : direct).push_back(joinTimes.back());
+        ++joined;
+      }
+    };
+    int64_t deadline = NowUs() + 60'000'000;
+    while (welcomed < count && NowUs() < deadline) g.Service(onMessage);
+    int64_t start = NowUs();
+    int asked = 0;
+    while (joined < count && NowUs() < deadline) {
+      for (; asked < count && NowUs() >= start + asked * 500; ++asked) {
+        Client& c = g.clients_[static_cast<size_t>(asked)];
+        c.joinAskedAt = NowUs();
+        g.Send(c, Message{Msg::kJoinRandom, Empty{}}, kChannelReliable);
+      }
+      g.Service(onMessage);
+    }
+    std::printf("spread joins: %d clients already welcomed ask to join at random one every 0.5 ms; join-random "
+                "request to joined answer: %s\n",
+                count, Spread(joinTimes).c_str());
+    std::printf("  of which put in a room at once: %s; told \"no match\", then created: %s\n", Spread(direct).c_str(),
+                Spread(created).c_str());
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));
 
@@ -459,7 +627,8 @@ void StormAndCycles(int storm, int cycles, const std::string& key) {
         }
       }
     };
-    while (welcomed < pairs * 2) {
+    int64_t welcomeBy = NowUs() + 60'000'000;
+    while (welcomed < pairs * 2 && NowUs() < welcomeBy) {
       g.Service(onMessage);
     }
     for (int p = 0; p < pairs; ++p) {
@@ -486,7 +655,7 @@ void StormAndCycles(int storm, int cycles, const std::string& key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int clients = 2000, storm = 4000, cycles = 100000;
+  int clients = 2000, storm = 10000, cycles = 100000;
   double seconds = 10;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
@@ -495,6 +664,8 @@ int main(int argc, char** argv) {
     else if (a == "--storm") storm = std::atoi(argv[i + 1]);
     else if (a == "--cycles") cycles = std::atoi(argv[i + 1]);
     else if (a == "--cores") std::sscanf(argv[i + 1], "%d,%d", &serverCore, &generatorCore);
+    else if (a == "--pass-us") passMicros = std::atoi(argv[i + 1]);
+    else if (a == "--per-host") peersPerHost = std::atoi(argv[i + 1]);
   }
   PinToCore(pthread_self(), generatorCore);
   if (enet_initialize() != 0) return 1;
@@ -528,7 +699,7 @@ int main(int argc, char** argv) {
         relay.Poll(1);
       }
     });
-    PinToCore(st.thread, serverCore);
+    PinToCore(st.thread, serverCore, "relay");
     rel = RunLoad(relay.Port(), st, clients, seconds, true, key);
     st.stop = true;
     st.thread.join();
@@ -538,6 +709,9 @@ int main(int argc, char** argv) {
   };
   std::printf("load: %d clients in %d rooms, %zu-byte states at 20 Hz for %.0f s, server on one core\n", clients,
               clients / 2, rel.wireBytes, seconds);
+  std::printf("  (CPU: the server thread's CPU time over the measured seconds' wall time; p50/p99: from a client's send "
+              "of a state to its partner's receipt of it, on the generator's clock; loss: states sent and never "
+              "received)\n");
   std::printf("  raw ENet echo: CPU %.1f %%, p50 %.0f us, p99 %.0f us, loss %.4f %% (%llu of %llu)\n",
               100 * echo.cpuShare, echo.p50, echo.p99, loss(echo), static_cast<unsigned long long>(echo.received),
               static_cast<unsigned long long>(echo.sent));

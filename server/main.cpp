@@ -43,6 +43,7 @@ struct Options {
   bool noBackend = false;
   std::string appId = "garagem22";
   std::string appVersion = "1.0";
+  std::string titleId = "G22";
   std::string relayDirectory;  // postgresql://... shared by every relay; empty: this relay alone
   std::string relayPublic;     // host:port other relays send players to
   bool help = false;
@@ -59,6 +60,7 @@ const char* kUsage = R"(usage: garagem22-server [options]
   --relay-port N           relay UDP port (default 7723; 0 = any free port)
   --app-id ID              application id the relay admits (default garagem22)
   --app-version V          application version the relay admits (default 1.0)
+  --title-id ID            backend title whose tokens the relay admits (default G22)
   --relay-directory URL    postgresql://... room directory shared by several relays (default: none)
   --relay-public HOST:PORT the address other relays send players to (default: bind address and relay port)
   --no-relay               run the backend alone
@@ -118,6 +120,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value(o.appId)) return false;
     } else if (a == "--app-version") {
       if (!value(o.appVersion)) return false;
+    } else if (a == "--title-id") {
+      if (!value(o.titleId)) return false;
     } else if (a == "--store") {
       if (!value(o.store)) return false;
     } else if (a == "--data-dir") {
@@ -305,6 +309,7 @@ int main(int argc, char** argv) {
     config.port = static_cast<uint16_t>(options.relayPort);
     config.appId = options.appId;
     config.appVersion = options.appVersion;
+    config.titleId = options.titleId;
     config.tokenKey = relayKey;
     config.publicAddress = options.relayPublic;
     std::shared_ptr<g22::relay::PostgresDirectory> directory;

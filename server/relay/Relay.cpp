@@ -2,9 +2,15 @@
 
 #include <enet/enet.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "RelayToken.h"
 
@@ -14,6 +20,7 @@ using namespace protocol;
 
 struct Relay::Peer {
   ENetPeer* enet = nullptr;
+  size_t host = 0;  // which of the relay's hosts holds it
   bool ready = false;  // said hello with a good token
   std::string playerId;
   std::string nick;
@@ -46,9 +53,19 @@ namespace {
 // How long a player told "no match" is expected to take to create its room.
 constexpr uint32_t kPromiseMs = 3000;
 
+// One ENet host holds at most this many peers.
+constexpr size_t kPeersPerHost = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+// How often a host is serviced when it has no traffic: its resends, pings and timeouts.
+constexpr int64_t kIdleServiceUs = 10'000;
+
 bool EnetStarted() {
   static const bool ok = enet_initialize() == 0;
   return ok;
+}
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 }  // namespace
 
@@ -62,12 +79,47 @@ Relay::Relay(RelayConfig config) : config_(std::move(config)) {
 }
 
 Relay::~Relay() {
-  if (host_ != nullptr) {
-    if (config_.directory) {
-      for (auto& [name, room] : rooms_) config_.directory->Remove(name, Address());
-    }
-    enet_host_destroy(host_);
+  if (!hosts_.empty() && config_.directory) {
+    for (auto& [name, room] : rooms_) config_.directory->Remove(name, Address());
   }
+  for (Host& h : hosts_) enet_host_destroy(h.enet);
+}
+
+bool Relay::OpenHost(uint16_t port, size_t peers, size_t hostCount, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  // Created unbound: the socket joins the port's group before it binds.
+  ENetHost* host = enet_host_create(nullptr, peers, kChannelCount, 0, 0);
+  if (host == nullptr) return fail("cannot create an ENet host");
+  ENetAddress address{};
+  enet_address_set_host_ip(&address, config_.host.c_str());
+  address.port = port;
+  int on = 1;
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_port = htons(address.port);
+  sin.sin_addr.s_addr = address.host;
+  if (setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+      bind(host->socket, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) != 0 ||
+      enet_socket_get_address(host->socket, &host->address) != 0) {
+    enet_host_destroy(host);
+    return fail("cannot bind UDP " + config_.host + ":" + std::to_string(port));
+  }
+  if (config_.socketBufferBytes > 0) {
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, config_.socketBufferBytes);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, config_.socketBufferBytes);
+  }
+  // Tight limits: no peer makes the relay buffer more than a few packets' worth.
+  host->maximumPacketSize = kMaxPacketBytes;
+  host->maximumWaitingData = 64 * 1024;
+  // Peers from one address, half-open ones included: eight seconds of connects over all the hosts together,
+  // each host allowed twice its even share (the hash spreads one address's ports unevenly too).
+  size_t perAddress = static_cast<size_t>(std::max(1, config_.connectsPerSecondPerAddress)) * 8;
+  host->duplicatePeers = std::min(perAddress, std::max<size_t>(2, perAddress * 2 / hostCount));
+  hosts_.push_back(Host{host});
+  return true;
 }
 
 bool Relay::Start(std::string* error) {
@@ -77,20 +129,35 @@ bool Relay::Start(std::string* error) {
   };
   if (config_.tokenKey.empty()) return fail("no relay token key");
   if (!EnetStarted()) return fail("ENet failed to initialise");
-  ENetAddress address{};
-  if (enet_address_set_host_ip(&address, config_.host.c_str()) != 0) return fail("bad relay host " + config_.host);
-  address.port = config_.port;
-  host_ = enet_host_create(&address, std::min<size_t>(config_.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID), kChannelCount, 0, 0);
-  if (host_ == nullptr) return fail("cannot bind UDP " + config_.host + ":" + std::to_string(config_.port));
-  // Tight limits: no peer makes the relay buffer more than a few packets' worth.
-  if (config_.socketBufferBytes > 0) {
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, config_.socketBufferBytes);
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, config_.socketBufferBytes);
+  ENetAddress check{};
+  if (enet_address_set_host_ip(&check, config_.host.c_str()) != 0) return fail("bad relay host " + config_.host);
+  // The kernel spreads clients over the hosts by a hash of their address, not evenly: the hosts have a
+  // third more slots than the relay's players, so that none fills up before the relay does.
+  size_t maxPeers = std::max<size_t>(1, config_.maxPeers);
+  size_t perHost = std::clamp<size_t>(config_.peersPerHost, 1, kPeersPerHost);
+  size_t count = (maxPeers + perHost - 1) / perHost;
+  size_t slots = count == 1 ? std::min(kPeersPerHost, maxPeers) : std::min(kPeersPerHost, maxPeers * 4 / 3 / count + 16);
+  // The hosts share the port, so a bind of theirs would also succeed beside another process's relay on it:
+  // a plain socket tries the port first, and fails as a second relay there must.
+  if (config_.port != 0) {
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(config_.port);
+    sin.sin_addr.s_addr = check.host;
+    bool free = probe >= 0 && bind(probe, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0;
+    if (probe >= 0) close(probe);
+    if (!free) return fail("cannot bind UDP " + config_.host + ":" + std::to_string(config_.port));
   }
-  host_->maximumPacketSize = kMaxPacketBytes;
-  host_->maximumWaitingData = 64 * 1024;
-  host_->duplicatePeers = static_cast<size_t>(std::max(1, config_.connectsPerSecondPerAddress)) * 8;
-  port_ = host_->address.port;
+  for (size_t i = 0; i < count; ++i) {
+    // The first host takes the configured port (or a free one), the others join it there.
+    if (!OpenHost(i == 0 ? config_.port : port_, slots, count, error)) {
+      for (Host& h : hosts_) enet_host_destroy(h.enet);
+      hosts_.clear();
+      return false;
+    }
+    if (i == 0) port_ = hosts_[0].enet->address.port;
+  }
   return true;
 }
 
@@ -104,28 +171,71 @@ void Relay::Run(const std::atomic<bool>& stop) {
 }
 
 void Relay::Poll(uint32_t timeoutMs) {
-  if (host_ == nullptr) return;
-  ENetEvent event;
-  int r = enet_host_service(host_, &event, timeoutMs);
+  if (hosts_.empty()) return;
+  bool queued = std::any_of(hosts_.begin(), hosts_.end(), [](const Host& h) { return h.queued; });
+  int64_t now = NowUs();
+  // Answers are waiting: they go out at the next pass, which comes no sooner than passMicros after the last
+  // one, so that under load a pass takes many packets for its walk of the peer slots.
+  if (queued && now - lastPassUs_ < config_.passMicros) {
+    std::this_thread::sleep_for(std::chrono::microseconds(config_.passMicros - (now - lastPassUs_)));
+  }
+  std::vector<pollfd>& fds = pollFds_;
+  fds.resize(hosts_.size());
+  for (size_t i = 0; i < hosts_.size(); ++i) fds[i] = pollfd{hosts_[i].enet->socket, POLLIN, 0};
+  int wait = queued ? 0 : static_cast<int>(timeoutMs);
+  if (poll(fds.data(), fds.size(), wait) < 0) {
+    for (pollfd& f : fds) f.revents = 0;
+  }
+  now = NowUs();
+  lastPassUs_ = now;
   std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t i = 0; i < hosts_.size(); ++i) {
+    Host& h = hosts_[i];
+    if ((fds[i].revents & POLLIN) != 0 || h.queued || now - h.servicedUs >= kIdleServiceUs) Service(i);
+  }
+  ExpirePromises();
+}
+
+// Services a host (its walk of the peer slots sends what is queued, then it reads the socket) and handles
+// every event it has. ENet's read stops at the first connect or disconnect it meets (it must: a packet
+// bundled with the connect's last handshake step is only taken once the peer is connected), so after one
+// of those the host is serviced again, a bounded number of times a pass, for the datagrams behind it.
+void Relay::Service(size_t index) {
+  constexpr int kServicesPerPass = 64;
+  Host& h = hosts_[index];
+  h.queued = false;
+  h.servicedUs = NowUs();
+  ENetEvent event;
+  int r = enet_host_service(h.enet, &event, 0);
+  int services = 1;
+  bool again = false;
   while (r > 0) {
     switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
-      case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer); break;
+      case ENET_EVENT_TYPE_CONNECT:
+        again = true;
+        OnConnect(event.peer, index);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        again = true;
+        OnDisconnect(event.peer);
+        break;
       case ENET_EVENT_TYPE_RECEIVE:
-        OnReceive(event.peer, event.channelID, event.packet->data, event.packet->dataLength);
-        enet_packet_destroy(event.packet);
+        OnReceive(event.peer, event.channelID, event.packet);
+        if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet);
         break;
       default: break;
     }
-    r = enet_host_check_events(host_, &event);
+    r = enet_host_check_events(h.enet, &event);
+    if (r == 0 && again && services < kServicesPerPass) {
+      again = false;
+      h.queued = false;
+      ++services;
+      r = enet_host_service(h.enet, &event, 0);
+    }
   }
-  ExpirePromises();
-  // No flush here: what this pass queued goes out first thing in the next pass's service, and each flush
-  // walks every peer slot of the host, which at thousands of peers is most of the relay's work.
 }
 
-void Relay::OnConnect(ENetPeer* peer) {
+void Relay::OnConnect(ENetPeer* peer, size_t host) {
   ++counters_.connects;
   uint32_t now = Now();
   Flood& f = floods_[peer->address.host];
@@ -139,8 +249,15 @@ void Relay::OnConnect(ENetPeer* peer) {
     return;
   }
   if (floods_.size() > 65536) floods_.clear();
+  if (peers_.size() >= config_.maxPeers) {
+    ++counters_.floodRefused;
+    enet_peer_reset(peer);
+    return;
+  }
   auto p = std::make_unique<Peer>();
   p->enet = peer;
+  p->host = host;
+  peer->data = p.get();
   p->tokens = static_cast<int64_t>(config_.messagesPerSecond) * 2000;
   p->lastRefill = now;
   enet_peer_timeout(peer, 0, 3000, 8000);
@@ -154,6 +271,7 @@ void Relay::OnConnect(ENetPeer* peer) {
 void Relay::OnDisconnect(ENetPeer* peer) {
   auto it = peers_.find(peer);
   if (it == peers_.end()) return;
+  peer->data = nullptr;
   Peer& p = *it->second;
   Unmatch(p);
   Leave(p);
@@ -171,10 +289,12 @@ bool Relay::Allow(Peer& p) {
   return true;
 }
 
-void Relay::OnReceive(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size) {
-  auto it = peers_.find(peer);
-  if (it == peers_.end()) return;
-  Peer& p = *it->second;
+void Relay::OnReceive(ENetPeer* peer, uint8_t channel, ENetPacket* packet) {
+  auto* found = static_cast<Peer*>(peer->data);
+  if (found == nullptr) return;
+  Peer& p = *found;
+  const uint8_t* data = packet->data;
+  size_t size = packet->dataLength;
   if (size > kMaxPacketBytes) {
     ++counters_.oversized;
     return;
@@ -183,19 +303,39 @@ void Relay::OnReceive(ENetPeer* peer, uint8_t channel, const uint8_t* data, size
     ++counters_.rateLimited;
     return;
   }
-  auto m = Decode(data, size);
-  if (!m || channel >= kChannelCount) {
+  if (channel >= kChannelCount) {
     ++counters_.malformed;
     return;
   }
-  Handle(p, *m, data, size);
+  // States are most of the traffic: checked where they lie and passed on as they came, never decoded.
+  if (size > 0 && data[0] == static_cast<uint8_t>(Msg::kViewState) && p.ready) {
+    auto viewId = CheckViewState(data, size);
+    if (!viewId) {
+      ++counters_.malformed;
+      return;
+    }
+    ForwardState(p, *viewId, packet);
+    return;
+  }
+  auto m = Decode(data, size);
+  if (!m) {
+    ++counters_.malformed;
+    return;
+  }
+  Handle(p, *m);
+}
+
+void Relay::SendPacket(Peer& p, uint8_t channel, ENetPacket* packet) {
+  hosts_[p.host].queued = true;
+  enet_peer_send(p.enet, channel, packet);
 }
 
 void Relay::Send(Peer& p, const Message& m, uint8_t channel) {
   std::vector<uint8_t> bytes = Encode(m);
   ENetPacket* packet =
       enet_packet_create(bytes.data(), bytes.size(), channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (enet_peer_send(p.enet, channel, packet) != 0) enet_packet_destroy(packet);
+  SendPacket(p, channel, packet);
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void Relay::Broadcast(Room& room, const Message& m, uint8_t channel, const Peer* except) {
@@ -203,13 +343,14 @@ void Relay::Broadcast(Room& room, const Message& m, uint8_t channel, const Peer*
   ENetPacket* packet =
       enet_packet_create(bytes.data(), bytes.size(), channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   for (Peer* member : room.members) {
-    if (member != except) enet_peer_send(member->enet, channel, packet);
+    if (member != except) SendPacket(*member, channel, packet);
   }
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void Relay::Refuse(Peer& p, int16_t code, const std::string& reason) {
   Send(p, Message{Msg::kRefused, Code{code, reason}});
+  hosts_[p.host].queued = true;
   enet_peer_disconnect_later(p.enet, static_cast<enet_uint32>(code));
 }
 
@@ -218,7 +359,7 @@ void Relay::Deny(Peer& p, int16_t code, const std::string& message) {
   Send(p, Message{Msg::kOpRefused, Code{code, message}});
 }
 
-void Relay::Handle(Peer& p, const Message& m, const uint8_t* data, size_t size) {
+void Relay::Handle(Peer& p, const Message& m) {
   if (!p.ready) {
     if (m.type != Msg::kHello) {
       ++counters_.badToken;
@@ -264,7 +405,7 @@ void Relay::Handle(Peer& p, const Message& m, const uint8_t* data, size_t size) 
     case Msg::kSetProps: SetProps(p, std::get<PropsChanged>(m.body)); break;
     case Msg::kInstantiate: Instantiate(p, std::get<ObjectInfo>(m.body)); break;
     case Msg::kDestroy: DestroyObject(p, std::get<ViewId>(m.body).viewId); break;
-    case Msg::kViewState: ForwardState(p, std::get<protocol::ViewState>(m.body), data, size); break;
+    case Msg::kViewState: break;  // taken before decoding
     case Msg::kHello: break;  // once is enough
     default: ++counters_.malformed; break;  // a relay-to-client message from a client
   }
@@ -284,6 +425,12 @@ void Relay::HandleHello(Peer& p, const Hello& h) {
                       : check.error == server::TokenError::kBadSignature ? "token signature"
                                                                          : "token malformed";
     Refuse(p, code::kBadToken, why);
+    return;
+  }
+  if (check.claims->titleId != config_.titleId) {
+    ++counters_.badToken;
+    ++counters_.wrongTitle;
+    Refuse(p, code::kBadToken, "token for another title");
     return;
   }
   p.playerId = check.claims->playerId;
@@ -320,7 +467,9 @@ void Relay::Unmatch(Peer& p) {
   auto it = matching_.find(p.lobby);
   if (it != matching_.end()) {
     auto& list = p.promised ? it->second.promised : it->second.waiting;
-    list.erase(std::remove(list.begin(), list.end(), &p), list.end());
+    // Mostly the oldest leaves first (a promised player creating its room); a storm queues thousands.
+    if (!list.empty() && list.front() == &p) list.pop_front();
+    else list.erase(std::remove(list.begin(), list.end(), &p), list.end());
   }
   p.promised = p.waiting = false;
 }
@@ -522,24 +671,23 @@ void Relay::DestroyObject(Peer& p, int32_t viewId) {
   Broadcast(*p.room, Message{Msg::kDestroyed, ViewId{viewId}}, kChannelReliable, &p);
 }
 
-void Relay::ForwardState(Peer& p, const protocol::ViewState& s, const uint8_t* data, size_t size) {
+void Relay::ForwardState(Peer& p, int32_t viewId, ENetPacket* packet) {
   if (p.room == nullptr) {
     ++counters_.notAllowed;
     return;
   }
-  auto it = p.room->objects.find(s.viewId);
+  auto it = p.room->objects.find(viewId);
   if (it == p.room->objects.end() || it->second.owner != p.actor) {
     ++counters_.notAllowed;  // states are too frequent to answer each one
     return;
   }
   ++counters_.statesForwarded;
-  // A forwarded state is the state as it came, under the other type: no second encoding of its values.
-  ENetPacket* packet = enet_packet_create(data, size, 0);
+  // The received packet itself goes on, retyped: no copy, no allocation. ENet frees it once it is sent.
   packet->data[0] = static_cast<uint8_t>(Msg::kViewStateFwd);
+  packet->flags = 0;
   for (Peer* member : p.room->members) {
-    if (member != &p) enet_peer_send(member->enet, kChannelState, packet);
+    if (member != &p) SendPacket(*member, kChannelState, packet);
   }
-  if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 RelayCounters Relay::Counters() const {
@@ -549,6 +697,11 @@ RelayCounters Relay::Counters() const {
 size_t Relay::RoomCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return rooms_.size();
+}
+size_t Relay::HostsInUse() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<size_t>(
+      std::count_if(hosts_.begin(), hosts_.end(), [](const Host& h) { return h.enet->connectedPeers > 0; }));
 }
 size_t Relay::PeerCount() const {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -3,6 +3,8 @@
 // in the order the relay applied it.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,7 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetPacket;
 
 namespace g22::relay {
 
@@ -48,7 +51,20 @@ struct RelayConfig {
   std::string appId = "garagem22";
   std::string appVersion = "1.0";
   std::string tokenKey;  // the key the backend signs relay tokens with; required
-  size_t maxPeers = 4000;  // ENet allows at most 4095 on one host
+  // The backend title whose players this relay admits: a token the backend signed for another title (another
+  // game on the same backend) is refused.
+  std::string titleId = "G22";
+  // Players the relay holds at once. One ENet host holds at most 4,095, so past that the relay opens several
+  // hosts, each its own socket on the one port (the kernel spreads the clients over them by address); they
+  // all match players in the one room table.
+  size_t maxPeers = 4000;
+  // About how many players share one host. ENet walks all of a host's peer slots whenever it services it,
+  // once for every connect a storm of them brings, so small hosts keep a storm cheap; at most 4,095.
+  size_t peersPerHost = 512;
+  // The shortest time between two passes over the hosts while there is traffic to answer. Each pass walks
+  // every peer slot of the hosts it services, so under load a pass takes a batch of packets at once
+  // instead of one walk per packet; what a pass queues goes out at the next one.
+  uint32_t passMicros = 250;
   uint8_t defaultMaxPlayers = 2;
   int connectsPerSecondPerAddress = 16;
   int messagesPerSecond = 200;  // per peer, with a burst of twice that
@@ -64,7 +80,7 @@ struct RelayConfig {
 };
 
 struct RelayCounters {
-  uint64_t connects = 0, malformed = 0, badToken = 0, versionMismatch = 0, notAllowed = 0, rateLimited = 0,
+  uint64_t connects = 0, malformed = 0, badToken = 0, wrongTitle = 0, versionMismatch = 0, notAllowed = 0, rateLimited = 0,
            floodRefused = 0, oversized = 0, roomsCreated = 0, roomsFreed = 0, statesForwarded = 0;
 };
 
@@ -78,10 +94,16 @@ class Relay {
   // Binds the UDP port; false (and `error`) when it cannot.
   bool Start(std::string* error = nullptr);
   uint16_t Port() const { return port_; }
+  // The ENet hosts behind the port (at least one once started).
+  size_t HostCount() const { return hosts_.size(); }
+  // How many of the hosts hold at least one connected peer.
+  size_t HostsInUse() const;
   std::string Address() const;
   // Services the host until `stop` turns true (checked at least every 5 ms).
   void Run(const std::atomic<bool>& stop);
-  // One pass: sends what the last pass queued, waits up to `timeoutMs` for traffic and handles what came.
+  // One pass: waits up to `timeoutMs` for traffic (never less than `passMicros` after the last pass while
+  // answers are queued), then services each host that has traffic, answers queued or timers due: it sends
+  // what the last pass queued and handles what came.
   void Poll(uint32_t timeoutMs);
 
   // The relay's clock: monotonic milliseconds as a wrapping 32-bit value.
@@ -95,10 +117,17 @@ class Relay {
   struct Peer;
   struct Room;
 
-  void OnConnect(_ENetPeer* peer);
+  struct Host {
+    _ENetHost* enet = nullptr;
+    bool queued = false;  // something was sent to one of its peers since its last service
+    int64_t servicedUs = 0;
+  };
+  bool OpenHost(uint16_t port, size_t peers, size_t hostCount, std::string* error);
+  void Service(size_t host);
+  void OnConnect(_ENetPeer* peer, size_t host);
   void OnDisconnect(_ENetPeer* peer);
-  void OnReceive(_ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t size);
-  void Handle(Peer& p, const protocol::Message& m, const uint8_t* data, size_t size);
+  void OnReceive(_ENetPeer* peer, uint8_t channel, _ENetPacket* packet);
+  void Handle(Peer& p, const protocol::Message& m);
   void HandleHello(Peer& p, const protocol::Hello& h);
   void JoinRandom(Peer& p);
   void Unmatch(Peer& p);
@@ -111,8 +140,9 @@ class Relay {
   void SetProps(Peer& p, const protocol::PropsChanged& props);
   void Instantiate(Peer& p, const protocol::ObjectInfo& o);
   void DestroyObject(Peer& p, int32_t viewId);
-  void ForwardState(Peer& p, const protocol::ViewState& s, const uint8_t* data, size_t size);
+  void ForwardState(Peer& p, int32_t viewId, _ENetPacket* packet);
   void Send(Peer& p, const protocol::Message& m, uint8_t channel = protocol::kChannelReliable);
+  void SendPacket(Peer& p, uint8_t channel, _ENetPacket* packet);
   void Broadcast(Room& room, const protocol::Message& m, uint8_t channel, const Peer* except = nullptr);
   void Refuse(Peer& p, int16_t code, const std::string& reason);
   void Deny(Peer& p, int16_t code, const std::string& message);
@@ -122,8 +152,10 @@ class Relay {
   void Free(Room& r);
 
   RelayConfig config_;
-  _ENetHost* host_ = nullptr;
+  std::vector<Host> hosts_;
+  std::vector<pollfd> pollFds_;  // one a host, kept from pass to pass
   uint16_t port_ = 0;
+  int64_t lastPassUs_ = 0;
   std::unordered_map<_ENetPeer*, std::unique_ptr<Peer>> peers_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   // Per lobby, the rooms a random join may pick, oldest first.

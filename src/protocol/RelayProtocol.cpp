@@ -90,6 +90,11 @@ class Reader {
     pos_ += n;
     return s;
   }
+  void SkipStr(size_t maxBytes) {
+    uint16_t n = U16();
+    if (!ok || n > maxBytes || pos_ + n > n_) Fail();
+    else pos_ += n;
+  }
   Vec3f V3() {
     Vec3f v;
     v.x = F32();
@@ -202,8 +207,10 @@ void PutState(Writer& w, const ViewState& s) {
   }
 }
 
-ViewState GetState(Reader& r) {
-  ViewState s;
+// Reads a view state into `out`, or only checks it when `out` is null (no allocation then); its view id.
+int32_t ReadState(Reader& r, ViewState* out) {
+  ViewState scratch;
+  ViewState& s = out ? *out : scratch;
   s.viewId = r.I32();
   s.serverTime = r.I32();
   s.hasTransform = r.Bool();
@@ -215,7 +222,20 @@ ViewState GetState(Reader& r) {
   size_t n = r.U8();
   if (n > kMaxStreamValues) r.Fail();
   for (size_t i = 0; i < n && r.ok; ++i) {
-    switch (r.U8()) {
+    uint8_t type = r.U8();
+    if (out == nullptr) {
+      switch (type) {
+        case 0: r.Bool(); break;
+        case 1: r.I32(); break;
+        case 2: r.F32(); break;
+        case 3: r.SkipStr(kMaxStringValueBytes); break;
+        case 4: r.V3(); break;
+        case 5: r.Q(); break;
+        default: r.Fail();
+      }
+      continue;
+    }
+    switch (type) {
       case 0: s.values.emplace_back(std::in_place_type<bool>, r.Bool()); break;
       case 1: s.values.emplace_back(std::in_place_type<int32_t>, r.I32()); break;
       case 2: s.values.emplace_back(std::in_place_type<float>, r.F32()); break;
@@ -225,6 +245,12 @@ ViewState GetState(Reader& r) {
       default: r.Fail();
     }
   }
+  return s.viewId;
+}
+
+ViewState GetState(Reader& r) {
+  ViewState s;
+  ReadState(r, &s);
   return s;
 }
 
@@ -488,6 +514,16 @@ std::optional<Message> Decode(const uint8_t* data, size_t size) {
   }
   if (!r.Done()) return std::nullopt;
   return m;
+}
+
+std::optional<int32_t> CheckViewState(const uint8_t* data, size_t size) {
+  if (data == nullptr || size == 0 || size > kMaxPacketBytes || data[0] != static_cast<uint8_t>(Msg::kViewState)) {
+    return std::nullopt;
+  }
+  Reader r(data + 1, size - 1);
+  int32_t viewId = ReadState(r, nullptr);
+  if (!r.Done()) return std::nullopt;
+  return viewId;
 }
 
 bool IsCleanName(std::string_view s, size_t maxBytes) {

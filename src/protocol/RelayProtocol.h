@@ -178,6 +178,8 @@ std::vector<uint8_t> Encode(const Message& m);
 // Nullopt for anything malformed: unknown type, short or trailing bytes, over-long strings or counts, a body
 // that does not belong to the type, floats that are not finite.
 std::optional<Message> Decode(const uint8_t* data, size_t size);
+// For a view state (the bulk of the traffic): whether it decodes, and its view id, without building it.
+std::optional<int32_t> CheckViewState(const uint8_t* data, size_t size);
 
 // Printable UTF-8 without control characters, within `maxBytes`, not empty.
 bool IsCleanName(std::string_view s, size_t maxBytes);

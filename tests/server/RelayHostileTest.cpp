@@ -154,13 +154,19 @@ TEST_F(RelayHostile, PeersWithoutAGoodTokenAreRefusedAndDisconnected) {
   struct Case {
     const char* what;
     std::function<Message()> first;
+    const char* reason;
   };
   const std::string otherKey = server::NewRelayKey();
   const Case cases[] = {
-      {"no token", [] { return HelloWith(""); }},
-      {"forged token", [&] { return HelloWith(server::SignRelayToken({"x", "garagem22", std::time(nullptr) + 60}, otherKey)); }},
-      {"expired token", [&] { return HelloWith(relay.Token("late", -10)); }},
-      {"a request before hello", [] { return Message{Msg::kJoinRandom, Empty{}}; }},
+      {"no token", [] { return HelloWith(""); }, "token malformed"},
+      {"forged token",
+       [&] { return HelloWith(server::SignRelayToken({"x", "G22", std::time(nullptr) + 60}, otherKey)); },
+       "token signature"},
+      {"expired token", [&] { return HelloWith(relay.Token("late", -10)); }, "token expired"},
+      {"a token for another title",
+       [&] { return HelloWith(server::SignRelayToken({"y", "OUTRO", std::time(nullptr) + 60}, relay.Key())); },
+       "token for another title"},
+      {"a request before hello", [] { return Message{Msg::kJoinRandom, Empty{}}; }, "hello first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,9 +176,11 @@ TEST_F(RelayHostile, PeersWithoutAGoodTokenAreRefusedAndDisconnected) {
     auto refused = peer.Await(Msg::kRefused);
     ASSERT_TRUE(refused);
     EXPECT_EQ(std::get<Code>(refused->body).code, code::kBadToken);
+    EXPECT_EQ(std::get<Code>(refused->body).message, c.reason);
     EXPECT_TRUE(peer.WaitClosed());
   }
-  EXPECT_EQ(relay.Get().Counters().badToken, 4u);
+  EXPECT_EQ(relay.Get().Counters().badToken, std::size(cases));
+  EXPECT_EQ(relay.Get().Counters().wrongTitle, 1u);
   ExpectRoomUnharmed(1);
 }
 
@@ -240,6 +248,10 @@ TEST_F(RelayHostile, MalformedAndOversizedPacketsAreDroppedAndCounted) {
       {static_cast<uint8_t>(Msg::kCreateRoom), 0xFF, 0xFF, 'a'},  // a length past the end
       {static_cast<uint8_t>(Msg::kLeaveRoom), 0},  // trailing bytes
       {static_cast<uint8_t>(Msg::kPong), 0, 0, 0, 0, 0, 0, 0, 0},  // the relay's own message
+      {static_cast<uint8_t>(Msg::kViewState), 1, 0, 0},            // a state cut short
+      {static_cast<uint8_t>(Msg::kViewState), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7},  // a state with a byte too many
+      // a state whose one float value is not a number
+      {static_cast<uint8_t>(Msg::kViewState), 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0xC0, 0x7F},
   };
   for (const auto& g : garbage) peer->SendBytes(g);
   peer->Send(Message{Msg::kPing, Ping{7}}, kChannelClock);

@@ -23,7 +23,7 @@ using testing::PumpUntil;
 std::string LoginForRelayToken(int backendPort, const std::string& deviceId) {
   httplib::Client http("127.0.0.1", backendPort);
   http.set_tcp_nodelay(true);
-  json body{{"titleId", "garagem22"}, {"customId", deviceId}, {"createAccount", true}};
+  json body{{"titleId", "G22"}, {"customId", deviceId}, {"createAccount", true}};
   auto r = http.Post("/v1/login", body.dump(), "application/json");
   if (!r || r->status != 200) return {};
   return json::parse(r->body).value("relayToken", "");
@@ -108,7 +108,7 @@ TEST(RelayServer, TwoRelaysOnOnePostgresDirectoryBringPlayersOnEitherIntoOneRoom
   ASSERT_TRUE(one.Start()) << one.Output();
   ASSERT_TRUE(two.Start()) << two.Output();
   auto token = [&](const std::string& who) {
-    return server::SignRelayToken({who, "garagem22", std::time(nullptr) + 600}, key);
+    return server::SignRelayToken({who, "G22", std::time(nullptr) + 600}, key);
   };
   auto a = PhoneFor(one, "ana", token("a")), b = PhoneFor(two, "beto", token("b"));
   std::vector<Phone*> all{a.get(), b.get()};

@@ -204,6 +204,64 @@ TEST_F(RelayRooms, RandomJoinsAtOnceEndInRoomsOfTwoEvenWhenAPlayerToldNoMatchGoe
   EXPECT_EQ(relay.Get().RoomCount(), 3u);
 }
 
+// A relay for more players than one ENet host holds listens with several hosts on its one port; the kernel
+// spreads the phones over them, and players on different hosts still meet and hear each other.
+TEST(RelayHosts, PlayersOnDifferentHostsOfOneRelayMeetInRoomsOfTwoAndHearEachOther) {
+  relay::RelayConfig config;
+  config.maxPeers = 3000;
+  config.peersPerHost = 256;
+  RelayThread relay(config);
+  ASSERT_GT(relay.Get().HostCount(), 4u);
+  std::vector<std::unique_ptr<Phone>> phones;
+  std::vector<Phone*> all;
+  for (int i = 0; i < 8; ++i) {
+    MultiplayerSettings s;
+    s.server = relay.Address();
+    s.appId = "garagem22";
+    s.appVersion = "1.0";
+    s.token = relay.Token("player-" + std::to_string(i));
+    phones.push_back(std::make_unique<Phone>(s));
+    phones.back()->mp->SetNickName("p" + std::to_string(i));
+    all.push_back(phones.back().get());
+  }
+  // In turn: the even ones find no room and create one, the odd ones join it.
+  for (int i = 0; i < 8; ++i) {
+    Phone& p = *all[static_cast<size_t>(i)];
+    ASSERT_TRUE(p.mp->ConnectUsingSettings());
+    ASSERT_TRUE(PumpUntil(all, [&] { return p.callbacks.Has("connected"); }));
+    p.mp->JoinRandomRoom();
+    ASSERT_TRUE(PumpUntil(all, [&] { return p.mp->InRoom() || p.callbacks.Has("random failed 32760"); }));
+    if (!p.mp->InRoom()) {
+      p.mp->CreateRoom("SALA " + std::to_string(300 + i), RoomOptions{true, true, 2});
+      ASSERT_TRUE(PumpUntil(all, [&] { return p.mp->InRoom(); }));
+    }
+    EXPECT_EQ(p.mp->CurrentRoom()->name, "SALA " + std::to_string(300 + i / 2 * 2)) << i;
+  }
+  EXPECT_GE(relay.Get().HostsInUse(), 2u) << "eight phones over more than four hosts";
+  for (int pair = 0; pair < 4; ++pair) {
+    Phone& a = *all[static_cast<size_t>(pair * 2)];
+    Phone& b = *all[static_cast<size_t>(pair * 2 + 1)];
+    b.mp->SetRoomCustomProperties({{"startTime", int32_t{pair}}});
+    auto seen = [&](Phone& p) {
+      auto props = p.mp->RoomCustomProperties();
+      auto it = props.find("startTime");
+      return it != props.end() && std::get<int32_t>(it->second) == pair;
+    };
+    EXPECT_TRUE(PumpUntil(all, [&] { return seen(a) && seen(b); })) << pair;
+    EXPECT_EQ(a.mp->CurrentRoomPlayerCount(), 2);
+  }
+  EXPECT_EQ(relay.Get().RoomCount(), 4u);
+
+  // Its hosts share the port among themselves only: a second relay asked for the same port is refused it.
+  relay::RelayConfig second;
+  second.tokenKey = relay.Key();
+  second.port = relay.Get().Port();
+  relay::Relay other(second);
+  std::string error;
+  EXPECT_FALSE(other.Start(&error));
+  EXPECT_EQ(error, "cannot bind UDP 127.0.0.1:" + std::to_string(relay.Get().Port()));
+}
+
 TEST_F(RelayRooms, PropertyWritesReachEveryPlayerTheWriterIncludedInOneOrder) {
   auto a = MakePhone("ana"), b = MakePhone("beto");
   std::vector<Phone*> all{a.get(), b.get()};

@@ -29,7 +29,7 @@ class RelayThread {
   std::string Address() const { return "127.0.0.1:" + std::to_string(relay_->Port()); }
   const std::string& Key() const { return key_; }
   std::string Token(const std::string& player, int64_t lifetimeSeconds = 3600) const {
-    return server::SignRelayToken({player, "garagem22", std::time(nullptr) + lifetimeSeconds}, key_);
+    return server::SignRelayToken({player, "G22", std::time(nullptr) + lifetimeSeconds}, key_);
   }
 
  private:
