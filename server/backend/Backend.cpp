@@ -86,7 +86,8 @@ Response BadRequest(const std::string& message) { return ErrorResponse(400, "inv
 }  // namespace
 
 const char* const Backend::kPaths[] = {"/v1/login",       "/v1/displayName",  "/v1/statistics/update",
-                                       "/v1/statistics/get", "/v1/leaderboard", "/v1/relayToken", nullptr};
+                                       "/v1/statistics/get", "/v1/leaderboard", "/v1/leaderboard/player",
+                                       "/v1/relayToken",     nullptr};
 
 int64_t SystemClock() {
   using namespace std::chrono;
@@ -123,6 +124,7 @@ Response Backend::Handle(const Request& r) {
     if (r.path == "/v1/statistics/update") return UpdateStatistics(r, *session);
     if (r.path == "/v1/statistics/get") return GetStatistics(r, *session);
     if (r.path == "/v1/leaderboard") return Leaderboard(r, *session);
+    if (r.path == "/v1/leaderboard/player") return PlayerPosition(r, *session);
     return RelayToken(*session);
   } catch (const StoreError&) {
     return ErrorResponse(503, "store_unavailable", "the store could not answer; try again");
@@ -286,6 +288,18 @@ Response Backend::Leaderboard(const Request& r, const Session& s) {
     boards_[key] = {nowMs, answer.body};
   }
   return answer;
+}
+
+// The caller's own place on a board, counted from the rank index: the same order and the same positions as the
+// leaderboard's entries, without reading the board down to the player.
+Response Backend::PlayerPosition(const Request& r, const Session& s) {
+  std::optional<json> body = ParseObject(r.body);
+  if (!body) return BadRequest("the body must be a JSON object");
+  std::optional<std::string> statistic = StringField(*body, "statistic");
+  if (!statistic || !IsValidId(*statistic, kMaxStatisticNameBytes)) return BadRequest("statistic is not valid");
+  std::optional<int64_t> position = store_->Rank(s.playerId, s.titleId, *statistic);
+  if (!position) return Ok(json{{"position", nullptr}});
+  return Ok(json{{"position", *position}});
 }
 
 void Backend::ForgetBoards() {

@@ -78,6 +78,7 @@ class Backend {
   Response UpdateStatistics(const Request& r, const Session& s);
   Response GetStatistics(const Request& r, const Session& s);
   Response Leaderboard(const Request& r, const Session& s);
+  Response PlayerPosition(const Request& r, const Session& s);
   Response RelayToken(const Session& s);
   // The session of the request's ticket, or the error to answer.
   std::optional<Session> Authenticate(const Request& r, Response& error);

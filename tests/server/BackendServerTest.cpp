@@ -91,6 +91,28 @@ TEST_P(BackendServer, ServesTheGameAndStopsCleanlyOnSigterm) {
   ASSERT_EQ(board["entries"].size(), 1u);
   EXPECT_EQ(board["entries"][0]["displayName"], "Zé");
   EXPECT_EQ(board["entries"][0]["value"], 125);
+
+  // A player's own place is counted as the leaderboard counts it: none before a first score, then moving
+  // as the others overtake.
+  const json ranking{{"statistic", "Ranking"}};
+  std::string second = again.Login("device-2")["sessionTicket"];
+  EXPECT_TRUE(again.Ok("/v1/leaderboard/player", ranking, second)["position"].is_null());
+  again.Ok("/v1/statistics/update", OneScore(100), second);
+  EXPECT_EQ(again.Ok("/v1/leaderboard/player", ranking, second)["position"], 1);
+  EXPECT_EQ(again.Ok("/v1/leaderboard/player", ranking, ticket)["position"], 0);
+  again.Ok("/v1/statistics/update", OneScore(30), second);
+  EXPECT_EQ(again.Ok("/v1/leaderboard/player", ranking, second)["position"], 0);
+  EXPECT_EQ(again.Ok("/v1/leaderboard/player", ranking, ticket)["position"], 1);
+  json after = again.Ok("/v1/leaderboard", {{"statistic", "Ranking"}, {"max", 30}}, second);
+  ASSERT_EQ(after["entries"].size(), 2u);
+  EXPECT_EQ(after["entries"][0]["position"], 0);
+  EXPECT_EQ(after["entries"][0]["value"], 130);
+  httplib::Result unsigned_ = again.Post("/v1/leaderboard/player", ranking);
+  ASSERT_TRUE(unsigned_);
+  EXPECT_EQ(unsigned_->status, 401);
+  httplib::Result badName = again.Post("/v1/leaderboard/player", {{"statistic", "Rank'ing; --"}}, second);
+  ASSERT_TRUE(badName);
+  EXPECT_EQ(badName->status, 400);
 }
 
 TEST_P(BackendServer, OversizedAndOverHeaderedRequestsAreRefusedWithAJsonError) {
