@@ -8,7 +8,7 @@ out=${2:-build-fuzz}
 mkdir -p "$out"
 srcs=(server/backend/Backend.cpp server/backend/RankIndex.cpp server/backend/RateLimiter.cpp server/backend/SqliteStore.cpp
       server/backend/Validate.cpp server/common/RelayToken.cpp)
-for path in login displayName statistics/update statistics/get leaderboard relayToken; do
+for path in login displayName statistics/update statistics/get leaderboard leaderboard/player relayToken; do
   name=backend_fuzz_${path//\//_}
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DG22_FUZZ_PATH="\"/v1/$path\"" \
     -Iserver/backend -Iserver/common fuzz/BackendRequestFuzz.cpp "${srcs[@]}" -lsqlite3 -lcrypto -o "$out/$name"
