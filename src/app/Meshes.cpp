@@ -7,6 +7,8 @@
 #include <map>
 #include <utility>
 
+#include "scene/garage/GarageScene.h"
+
 namespace g22::app {
 
 namespace {
@@ -302,7 +304,9 @@ const std::vector<CarShape>& Shapes() {
 
 constexpr float kWheelRadius = 0.33f;
 constexpr float kArchRadius = 0.37f;
-float AxleZ(const CarShape& s) { return s.length * 0.5f - 0.75f; }
+// The wheels stand where the scene mounts them, so each model keeps its own wheelbase and overhangs.
+float FrontAxle(const CarShape& s) { return WheelCornersOf(s.key)[0].z; }
+float RearAxle(const CarShape& s) { return -WheelCornersOf(s.key)[2].z; }
 float WheelX(const CarShape& s) { return s.width * 0.5f - 0.08f; }
 
 float Smoothstep(float e0, float e1, float x) {
@@ -398,7 +402,7 @@ MeshData Car(const CarShape& s) {
   const float hl = s.length * 0.5f, hw0 = s.width * 0.5f;
   const bool beetle = (s.flags & kBeetle) != 0, bus = (s.flags & kBus) != 0, bed = (s.flags & kBed) != 0;
   const float zScreen = s.screen * hl, zRoofF = s.roofFront * hl, zRoofR = s.roofRear * hl, zDeck = s.deckAt * hl;
-  const float axle = AxleZ(s);
+  const float axleF = FrontAxle(s), axleR = RearAxle(s);
 
   // The side profile: straight lines between the stations, then rounded off by smoothing.
   std::vector<std::pair<float, float>> keys = {{hl, s.nose},
@@ -473,7 +477,7 @@ MeshData Car(const CarShape& s) {
     float fromEnd = hl - std::fabs(z);
     if (fromEnd < 0.35f) y += 0.10f * (1 - fromEnd / 0.35f);
     if (!beetle)
-      for (float a : {axle, -axle}) {
+      for (float a : {axleF, -axleR}) {
         float dz = z - a;
         if (std::fabs(dz) < kArchRadius)
           y = std::max(y, kWheelRadius + std::sqrt(kArchRadius * kArchRadius - dz * dz) * 0.95f);
@@ -555,7 +559,7 @@ MeshData Car(const CarShape& s) {
   if (beetle) {
     // Round wings over each wheel, standing out of the narrow body, with running boards between them.
     const float xc = hw0 - 0.17f, fwid = 0.17f;
-    for (float a : {axle, -axle}) {
+    for (float a : {axleF, -axleR}) {
       bool isFront = a > 0;
       float zf = a + (isFront ? 0.62f : 0.45f), zr = a - (isFront ? 0.45f : 0.62f);
       Loft wing;
@@ -590,7 +594,7 @@ MeshData Car(const CarShape& s) {
     }
     for (float sx : {1.0f, -1.0f}) {
       float x0 = sx * (hw0 - 0.30f), x1 = sx * (hw0 - 0.03f);
-      b.Box({std::min(x0, x1), s.sill - 0.04f, -axle + 0.40f}, {std::max(x0, x1), s.sill + 0.0f, axle - 0.40f}, kTrim,
+      b.Box({std::min(x0, x1), s.sill - 0.04f, -axleR + 0.40f}, {std::max(x0, x1), s.sill + 0.0f, axleF - 0.40f}, kTrim,
             0);
     }
     // The bonnet's ridge and the chrome handle, and the louvres of the engine lid.
@@ -936,8 +940,8 @@ MeshData Lamp() {
 
 CarSize CarSizeOf(const std::string& key) {
   for (const CarShape& s : Shapes())
-    if (key == s.key) return {s.length, s.width, AxleZ(s), WheelX(s)};
-  return {4, 1.7f, 1.25f, 0.73f};
+    if (key == s.key) return {s.length, s.width, FrontAxle(s), RearAxle(s), WheelX(s)};
+  return {4, 1.7f, 1.25f, 1.25f, 0.73f};
 }
 
 const std::vector<std::string>& CarKeys() {

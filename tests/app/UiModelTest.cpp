@@ -145,12 +145,13 @@ TEST(Meshes, EveryBodyClearsItsWheels) {
     int inside = 0;
     for (const MeshVertex& v : m.vertices) {
       bool inX = std::fabs(std::fabs(v.px) - size.wheelX) < 0.09f;
-      bool inZ = std::fabs(std::fabs(v.pz) - size.axleZ) < 0.24f;
+      bool inZ = std::fabs(v.pz - size.frontAxle) < 0.24f || std::fabs(v.pz + size.rearAxle) < 0.24f;
       if (inX && inZ && v.py > 0.05f && v.py < 0.58f) ++inside;
     }
     EXPECT_EQ(inside, 0) << key;
     // And the wheels stand under the body, not beyond its ends or sides.
-    EXPECT_LT(size.axleZ + 0.33f, size.length / 2) << key;
+    EXPECT_LT(size.frontAxle + 0.33f, size.length / 2) << key;
+    EXPECT_LT(size.rearAxle + 0.33f, size.length / 2) << key;
     EXPECT_LT(size.wheelX, size.width / 2) << key;
   }
 }
