@@ -461,13 +461,13 @@ class Surface {
   }
 
   // The outline at height y round the nose (dir 1) or the tail (-1), from the middle line out and along the side
-  // as far as the wheel arch, as (x, z); kept per half centimetre of height.
+  // as far as the wheel arch, as (x, z); kept per centimetre of height.
   const std::vector<std::pair<float, float>>& Outline(int dir, float y) {
-    const int key = static_cast<int>(std::lround(y * 200));
+    const int key = static_cast<int>(std::lround(y * 100));
     auto& cache = lines_[dir > 0 ? 0 : 1];
     auto found = cache.find(key);
     if (found != cache.end()) return found->second;
-    y = static_cast<float>(key) / 200;
+    y = static_cast<float>(key) / 100;
     std::vector<std::pair<float, float>> out;
     const size_t n = rows_.size();
     for (size_t k = 0; k < n / 2; ++k) {
@@ -495,12 +495,12 @@ class Surface {
 };
 
 void LayBand(Builder& b, Surface& surface, const Band& band) {
-  // Stations every 4 cm along the band, rows every 5 cm up it.
+  // Stations every 6 cm along the band, rows every 8 cm up it: the body under it is smooth enough for that.
   std::vector<std::array<float, 3>> st;
   for (size_t k = 0; k + 1 < band.at.size(); ++k) {
     const auto& a = band.at[k];
     const auto& c = band.at[k + 1];
-    int n = std::max(1, static_cast<int>(std::ceil(std::fabs(c[0] - a[0]) / 0.04f)));
+    int n = std::max(1, static_cast<int>(std::ceil(std::fabs(c[0] - a[0]) / 0.06f)));
     for (int j = 0; j < n; ++j) {
       float t = static_cast<float>(j) / static_cast<float>(n);
       st.push_back({a[0] + (c[0] - a[0]) * t, a[1] + (c[1] - a[1]) * t, a[2] + (c[2] - a[2]) * t});
@@ -509,7 +509,7 @@ void LayBand(Builder& b, Surface& surface, const Band& band) {
   st.push_back(band.at.back());
   float tallest = 0;
   for (const auto& s : st) tallest = std::max(tallest, s[2] - s[1]);
-  const int rows = std::clamp(static_cast<int>(std::ceil(tallest / 0.05f)), 1, 12);
+  const int rows = std::clamp(static_cast<int>(std::ceil(tallest / 0.08f)), 1, 8);
   const size_t nu = st.size(), nv = static_cast<size_t>(rows) + 1;
   std::vector<Vec3> p(nu * nv);
   std::vector<char> ok(nu * nv);
@@ -731,7 +731,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     front(Span(0, 0.25f, 0.63f, 0.65f), kChrome, kMatMetal, 0.009f);
     taillamp(Span(0.50f, 0.70f, 0.62f, 1.08f));
     doors(0.52f, 0.56f, kTrim, 0, 0.016f);
-  } else if (key == "golg5" || key == "voyage") {
+  } else if (key == "golg5" || key == "voyage" || key == "saveiro") {
     // Wide lamps drawn back into the wings with a slim barred grille between, a big trapezoid in the bumper;
     // the hatch's tail lamps lie wide across its corners, the saloon's wrap round its boot.
     d.lampsOwn = true;
@@ -742,6 +742,8 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     front(Span(0, 0.25f, 0.645f, 0.665f), kChrome, kMatMetal, 0.009f);
     if (key == "golg5")
       taillamp({{0.36f, 0.80f, 0.92f}, {0.70f, 0.78f, 0.94f}, {0.88f, 0.76f, 0.90f}});
+    else if (key == "saveiro")
+      taillamp(Span(0.64f, 0.84f, 0.62f, 0.92f));  // the pickup's lamps stand at the bed's corners
     else
       taillamp({{0.30f, 0.80f, 0.93f}, {0.72f, 0.78f, 0.95f}, {0.92f, 0.78f, 0.90f}});
     doors(0.56f, 0.59f, kTrim, 0, 0.014f);
@@ -772,6 +774,19 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     side(Span(axleF - 0.42f, -axleR + 0.42f, 0.60f, 0.615f), kChrome, kMatMetal, 0.008f);
   } else if (key == "passat") {
     // The fastback keeps its round lamps; a bright strip runs down its sides.
+    side(Span(axleF - 0.42f, -axleR + 0.42f, 0.58f, 0.595f), kChrome, kMatMetal, 0.008f);
+  } else if (key == "civic") {
+    // Long lamps swept far back along the wings over a thick bright bar, tail lamps wrapping round the corners
+    // of the short boot with a bright bar between them.
+    d.lampsOwn = true;
+    paintedBumpers(0.36f, 0.54f, 1.1f);
+    front({{0, 0.40f, 0.50f}, {0.42f, 0.40f, 0.50f}, {0.54f, 0.43f, 0.48f}}, kGrille, 0, 0.034f);
+    headlamp({{0.27f, 0.62f, 0.68f}, {0.62f, 0.60f, 0.71f}, {0.92f, 0.64f, 0.74f}, {1.12f, 0.70f, 0.75f}});
+    front(Span(0, 0.26f, 0.60f, 0.68f), kGrille, 0, 0.005f);
+    front(Span(0, 0.26f, 0.645f, 0.675f), kChrome, kMatMetal, 0.009f);
+    taillamp({{0.38f, 0.82f, 0.92f}, {0.75f, 0.78f, 0.94f}, {1.0f, 0.80f, 0.90f}});
+    rear(Span(0, 0.37f, 0.85f, 0.875f), kChrome, kMatMetal, 0.009f);
+  } else if (key == "opala" || key == "maverick") {
     side(Span(axleF - 0.42f, -axleR + 0.42f, 0.58f, 0.595f), kChrome, kMatMetal, 0.008f);
   } else if (key == "astra") {
     // Lamps swept back and up, a slim grille with a bright bar, tail lamps in the rear corners rising to the
