@@ -7,8 +7,6 @@
 #include <map>
 #include <utility>
 
-#include "scene/garage/GarageScene.h"
-
 namespace g22::app {
 
 namespace {
@@ -304,9 +302,37 @@ const std::vector<CarShape>& Shapes() {
 
 constexpr float kWheelRadius = 0.33f;
 constexpr float kArchRadius = 0.37f;
-// The wheels stand where the scene mounts them, so each model keeps its own wheelbase and overhangs.
-float FrontAxle(const CarShape& s) { return WheelCornersOf(s.key)[0].z; }
-float RearAxle(const CarShape& s) { return -WheelCornersOf(s.key)[2].z; }
+// Each model's axles, ahead of and behind its middle (m): its own wheelbase and overhangs. The scene mounts the
+// wheels at the same places (WheelArches tests that they agree).
+const std::map<std::string, std::pair<float, float>>& Axles() {
+  static const std::map<std::string, std::pair<float, float>> kAxles = {
+      {"fusca", {1.245f, 1.145f}},
+      {"brasilia", {1.28f, 1.12f}},
+      {"gol", {1.15f, 1.21f}},
+      {"chevette", {1.35f, 1.04f}},
+      {"opala", {1.475f, 1.195f}},
+      {"uno", {1.125f, 1.235f}},
+      {"escort", {1.175f, 1.225f}},
+      {"santana", {1.375f, 1.175f}},
+      {"golg5", {1.15f, 1.32f}},
+      {"voyage", {1.31f, 1.16f}},
+      {"fiesta", {1.18f, 1.31f}},
+      {"saveiro", {1.445f, 1.305f}},
+      {"punto", {1.19f, 1.32f}},
+      {"golf", {1.22f, 1.29f}},
+      {"unoescada", {1.125f, 1.235f}},
+      {"astra", {1.215f, 1.395f}},
+      {"celta", {1.15f, 1.29f}},
+      {"kombi", {1.4f, 1.0f}},
+      {"civic", {1.3f, 1.4f}},
+      {"camaro", {1.45f, 1.29f}},
+      {"maverick", {1.4f, 1.22f}},
+      {"passat", {1.25f, 1.22f}},
+  };
+  return kAxles;
+}
+float FrontAxle(const CarShape& s) { return Axles().at(s.key).first; }
+float RearAxle(const CarShape& s) { return Axles().at(s.key).second; }
 float WheelX(const CarShape& s) { return s.width * 0.5f - 0.08f; }
 
 float Smoothstep(float e0, float e1, float x) {
