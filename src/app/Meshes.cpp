@@ -521,12 +521,12 @@ class Surface {
 };
 
 void LayBand(Builder& b, Surface& surface, const Band& band) {
-  // Stations every 6 cm along the band, rows every 8 cm up it: the body under it is smooth enough for that.
+  // Stations every 8 cm along the band, rows every 8 cm up it: the body under it is smooth enough for that.
   std::vector<std::array<float, 3>> st;
   for (size_t k = 0; k + 1 < band.at.size(); ++k) {
     const auto& a = band.at[k];
     const auto& c = band.at[k + 1];
-    int n = std::max(1, static_cast<int>(std::ceil(std::fabs(c[0] - a[0]) / 0.06f)));
+    int n = std::max(1, static_cast<int>(std::ceil(std::fabs(c[0] - a[0]) / 0.08f)));
     for (int j = 0; j < n; ++j) {
       float t = static_cast<float>(j) / static_cast<float>(n);
       st.push_back({a[0] + (c[0] - a[0]) * t, a[1] + (c[1] - a[1]) * t, a[2] + (c[2] - a[2]) * t});
@@ -583,7 +583,7 @@ void LayBand(Builder& b, Surface& surface, const Band& band) {
                   band.col, band.mat);
       }
     if (band.proud < 0.012f) continue;
-    // The edges of a thick band: its top and bottom all along, and its two ends.
+    // The edges of a thick band: its top all along and its two ends (its underside is never seen).
     auto wall = [&](size_t a0, size_t v0, size_t a1, size_t v1, Vec3 away) {
       if (!good(a0, v0) || !good(a1, v1)) return;
       Vec3 t0 = top(a0, v0), t1 = top(a1, v1), b0 = base(a0, v0), b1 = base(a1, v1);
@@ -594,10 +594,7 @@ void LayBand(Builder& b, Surface& surface, const Band& band) {
       Loft::Tri(b, t0, t1, b1, side, side, side, side, band.col, band.mat);
       Loft::Tri(b, t0, b1, b0, side, side, side, side, band.col, band.mat);
     };
-    for (size_t a = 0; a + 1 < nu; ++a) {
-      wall(a, 0, a + 1, 0, top(a, 0) - top(a, 1));
-      wall(a, nv - 1, a + 1, nv - 1, top(a, nv - 1) - top(a, nv - 2));
-    }
+    for (size_t a = 0; a + 1 < nu; ++a) wall(a, nv - 1, a + 1, nv - 1, top(a, nv - 1) - top(a, nv - 2));
     for (size_t v = 0; v + 1 < nv; ++v) {
       wall(0, v, 0, v + 1, top(0, v) - top(1, v));
       wall(nu - 1, v, nu - 1, v + 1, top(nu - 1, v) - top(nu - 2, v));
@@ -659,10 +656,11 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     rear(Span(0, wrap, y0, y1), kTrim, 0, 0.045f);
   };
   auto paintedBumpers = [&](float y0, float y1, float wrap) {
-    front(Span(0, wrap, y0, y1), kPaint, 1, 0.028f);
-    rear(Span(0, wrap, y0, y1), kPaint, 1, 0.028f);
-    front(Span(0, wrap, y0 - 0.005f, y0 + 0.04f), kTrim, 0, 0.032f);
-    rear(Span(0, wrap, y0 - 0.005f, y0 + 0.05f), kTrim, 0, 0.032f);
+    // Painted above a black lip.
+    front(Span(0, wrap, y0 + 0.04f, y1), kPaint, 1, 0.028f);
+    rear(Span(0, wrap, y0 + 0.05f, y1), kPaint, 1, 0.028f);
+    front(Span(0, wrap, y0, y0 + 0.04f), kTrim, 0, 0.028f);
+    rear(Span(0, wrap, y0, y0 + 0.05f), kTrim, 0, 0.028f);
   };
 
   if (key == "gol") {
@@ -1094,7 +1092,14 @@ MeshData Car(const CarShape& s) {
   }
   if (!detail.bands.empty()) {
     Surface surface(body);
-    for (const Band& band : detail.bands) LayBand(b, surface, band);
+    // The bands go first in the mesh, the most proud first, so that the body and the bands under them are
+    // hidden by the depth test before they are shaded rather than shaded and then drawn over.
+    std::vector<const Band*> order;
+    for (const Band& band : detail.bands) order.push_back(&band);
+    std::stable_sort(order.begin(), order.end(), [](const Band* a, const Band* c) { return a->proud > c->proud; });
+    Builder laid;
+    for (const Band* band : order) LayBand(laid, surface, *band);
+    b.data.vertices.insert(b.data.vertices.begin(), laid.data.vertices.begin(), laid.data.vertices.end());
     for (const auto& [x, y, r] : detail.roundLamps)
       for (float sx : {1.0f, -1.0f}) {
         Disc(b, {sx * x, y, hl + 0.006f}, r + 0.012f, 1, kChrome, kMatMetal);
