@@ -616,6 +616,7 @@ struct CarDetail {
   bool lampsOwn = false;  // the bands carry the lamps, grille and bumpers
   float chin = -1;        // how far the body's underside tucks up at the nose (m); below 0 the usual amount
   std::vector<std::array<float, 3>> roundLamps;  // round headlamps on the nose: (x, y, radius), mirrored
+  int doors = 0;  // 2 or 4: their shut lines are drawn on the sides
 };
 
 CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
@@ -631,7 +632,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     d.bands.push_back({Band::kSide, std::move(at), col, mat, proud});
   };
   // A strip along the doors, between the wheel arches.
-  auto doors = [&](float y0, float y1, Rgb col, float mat, float proud) {
+  auto strip = [&](float y0, float y1, Rgb col, float mat, float proud) {
     side(Span(axleF - 0.42f, -axleR + 0.42f, y0, y1), col, mat, proud);
   };
   // A lamp under its clear cover: a dark housing with the lamp a little inside its edge.
@@ -674,7 +675,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     front(Span(0.70f, 0.80f, 0.58f, 0.68f), kIndicator, kMatLamp, 0.008f);
     taillamp(Span(0.40f, 0.70f, 0.60f, 0.75f));
     rear(Span(0, 0.39f, 0.61f, 0.74f), kTrim, 0, 0.005f);
-    doors(0.53f, 0.58f, kTrim, 0, 0.016f);
+    strip(0.53f, 0.58f, kTrim, 0, 0.016f);
   } else if (key == "uno" || key == "unoescada") {
     // The tall box: slim lamps wide apart over a body-coloured panel, heavy black bumpers and lower door guards,
     // tail lamps standing up the rear corners.
@@ -686,7 +687,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     front(Span(0.68f, 0.76f, 0.605f, 0.675f), kIndicator, kMatLamp, 0.008f);
     taillamp(Span(0.50f, 0.72f, 0.58f, 0.90f));
     rear(Span(0.50f, 0.72f, 0.70f, 0.74f), kReverse, kMatLamp, 0.011f);
-    doors(0.40f, 0.53f, kTrim, 0, 0.02f);
+    strip(0.40f, 0.53f, kTrim, 0, 0.02f);
   } else if (key == "escort") {
     // Wide oblong lamps and a slatted grille, indicators round the corners, wide ribbed tail lamps on the
     // bustle, black bumpers and strip.
@@ -698,7 +699,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     front(Span(0.70f, 0.84f, 0.58f, 0.675f), kIndicator, kMatLamp, 0.008f);
     taillamp(Span(0.26f, 0.76f, 0.62f, 0.80f));
     for (float y : {0.665f, 0.71f, 0.755f}) rear(Span(0.26f, 0.76f, y, y + 0.008f), kHousing, 0, 0.011f);
-    doors(0.53f, 0.575f, kTrim, 0, 0.016f);
+    strip(0.53f, 0.575f, kTrim, 0, 0.016f);
   } else if (key == "santana") {
     // The square saloon: wide oblong lamps with indicators wrapping round, a full-width slatted grille, wide
     // ribbed tail lamps and black bumpers.
@@ -710,7 +711,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     for (float y : {0.605f, 0.635f, 0.665f, 0.695f}) front(Span(0, 0.335f, y, y + 0.008f), kChrome, kMatMetal, 0.009f);
     taillamp(Span(0.22f, 0.82f, 0.65f, 0.82f));
     for (float y : {0.70f, 0.75f}) rear(Span(0.22f, 0.82f, y, y + 0.01f), kHousing, 0, 0.011f);
-    doors(0.54f, 0.58f, kTrim, 0, 0.016f);
+    strip(0.54f, 0.58f, kTrim, 0, 0.016f);
   } else if (key == "golf") {
     // Twin round lamps under one clear cover, a slim grille between them, painted bumpers, oblong tail lamps
     // and the broad blind rear pillar.
@@ -724,7 +725,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     front(Span(0, 0.29f, 0.59f, 0.70f), kGrille, 0, 0.005f);
     front(Span(0, 0.29f, 0.635f, 0.65f), kChrome, kMatMetal, 0.009f);
     taillamp({{0.38f, 0.78f, 0.92f}, {0.74f, 0.76f, 0.93f}, {0.92f, 0.76f, 0.90f}});
-    doors(0.60f, 0.63f, kPaint, 1, 0.016f);
+    strip(0.60f, 0.63f, kPaint, 1, 0.016f);
   } else if (key == "punto") {
     // Big lamps swept back up the wings, a small slot of a grille over a wide mouth in the bumper, and tail
     // lamps standing tall up the rear pillars.
@@ -754,7 +755,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     front(Span(0, 0.26f, 0.60f, 0.68f), kGrille, 0, 0.005f);
     front(Span(0, 0.25f, 0.63f, 0.65f), kChrome, kMatMetal, 0.009f);
     taillamp(Span(0.50f, 0.70f, 0.62f, 1.08f));
-    doors(0.52f, 0.56f, kTrim, 0, 0.016f);
+    strip(0.52f, 0.56f, kTrim, 0, 0.016f);
   } else if (key == "golg5" || key == "voyage" || key == "saveiro") {
     // Wide lamps drawn back into the wings with a slim barred grille between, a big trapezoid in the bumper;
     // the hatch's tail lamps lie wide across its corners, the saloon's wrap round its boot.
@@ -770,7 +771,7 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
       taillamp(Span(0.64f, 0.84f, 0.62f, 0.92f));  // the pickup's lamps stand at the bed's corners
     else
       taillamp({{0.30f, 0.80f, 0.93f}, {0.72f, 0.78f, 0.95f}, {0.92f, 0.78f, 0.90f}});
-    doors(0.56f, 0.59f, kTrim, 0, 0.014f);
+    strip(0.57f, 0.585f, kPaint, 1, 0.012f);  // the crease along the doors
   } else if (key == "brasilia") {
     // Air-cooled, engine behind: no grille, two round lamps a side in a flat nose, chrome bumpers, ribbed
     // tail lamps.
@@ -823,6 +824,13 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     front(Span(0, 0.21f, 0.63f, 0.648f), kChrome, kMatMetal, 0.009f);
     taillamp({{0.42f, 0.68f, 0.80f}, {0.70f, 0.66f, 0.96f}, {0.86f, 0.70f, 0.93f}});
   }
+  static const std::map<std::string, int> kDoors = {
+      {"saveiro", 2}, {"gol", 2},      {"uno", 2},   {"celta", 2},    {"golf", 4},     {"punto", 4},
+      {"fiesta", 4},  {"golg5", 4},    {"opala", 4}, {"santana", 4},  {"voyage", 4},   {"passat", 2},
+      {"chevette", 2}, {"escort", 2},  {"astra", 4}, {"civic", 4},    {"brasilia", 2}, {"camaro", 2},
+      {"maverick", 2}, {"unoescada", 2}};
+  auto doors = kDoors.find(key);
+  if (doors != kDoors.end()) d.doors = doors->second;
   return d;
 }
 
@@ -851,7 +859,7 @@ MeshData Car(const CarShape& s) {
     }
     return z > 0 ? keys.front().second : keys.back().second;
   };
-  constexpr int kRows = 72;
+  constexpr int kRows = 60;
   std::vector<float> zs(kRows), top(kRows), belt(kRows);
   for (int i = 0; i < kRows; ++i) {
     zs[static_cast<size_t>(i)] = hl - s.length * static_cast<float>(i) / (kRows - 1);
@@ -1090,8 +1098,21 @@ MeshData Car(const CarShape& s) {
     b.Box({-rw - 0.03f, rb - 0.02f, -hl - 0.06f}, {rw + 0.03f, rb + 0.13f, -hl + 0.08f}, bumper, bumperMat);
     b.Box({-0.2f, rb + 0.16f, -hl - 0.015f}, {0.2f, rb + 0.28f, -hl + 0.01f}, kWhite, 0);
   }
-  if (!detail.bands.empty()) {
+  // The doors' shut lines: the front door's leading edge under the windscreen, the pillar behind it, and on a
+  // four-door car the rear door's trailing edge.
+  std::vector<Band> shutLines;
+  if (detail.doors > 0 && !pillarZ.empty()) {
+    std::vector<float> edges = {zScreen - 0.03f, pillarZ[0]};
+    if (detail.doors == 4) edges.push_back(pillarZ.size() > 1 ? pillarZ[1] : std::max(detail.glassEnd * hl, zDeck));
+    for (float z : edges) {
+      size_t i = std::min(static_cast<size_t>(std::max(0.0f, (hl - z) / s.length * (kRows - 1))), zs.size() - 1);
+      float hi = belt[i] - 0.02f, lo = s.sill + 0.05f;
+      if (hi > lo) shutLines.push_back({Band::kSide, {{z + 0.004f, lo, hi}, {z - 0.004f, lo, hi}}, kGrille, 0, 0.003f});
+    }
+  }
+  if (!detail.bands.empty() || !shutLines.empty()) {
     Surface surface(body);
+    for (const Band& line : shutLines) LayBand(b, surface, line);
     // The bands go first in the mesh, the most proud first, so that the body and the bands under them are
     // hidden by the depth test before they are shaded rather than shaded and then drawn over.
     std::vector<const Band*> order;
