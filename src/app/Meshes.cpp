@@ -306,27 +306,13 @@ constexpr float kArchRadius = 0.37f;
 // wheels at the same places (WheelArches tests that they agree).
 const std::map<std::string, std::pair<float, float>>& Axles() {
   static const std::map<std::string, std::pair<float, float>> kAxles = {
-      {"fusca", {1.245f, 1.145f}},
-      {"brasilia", {1.28f, 1.12f}},
-      {"gol", {1.15f, 1.21f}},
-      {"chevette", {1.35f, 1.04f}},
-      {"opala", {1.475f, 1.195f}},
-      {"uno", {1.125f, 1.235f}},
-      {"escort", {1.175f, 1.225f}},
-      {"santana", {1.375f, 1.175f}},
-      {"golg5", {1.15f, 1.32f}},
-      {"voyage", {1.31f, 1.16f}},
-      {"fiesta", {1.18f, 1.31f}},
-      {"saveiro", {1.445f, 1.305f}},
-      {"punto", {1.19f, 1.32f}},
-      {"golf", {1.22f, 1.29f}},
-      {"unoescada", {1.125f, 1.235f}},
-      {"astra", {1.215f, 1.395f}},
-      {"celta", {1.15f, 1.29f}},
-      {"kombi", {1.4f, 1.0f}},
-      {"civic", {1.3f, 1.4f}},
-      {"camaro", {1.45f, 1.29f}},
-      {"maverick", {1.4f, 1.22f}},
+      {"fusca", {1.245f, 1.145f}},  {"brasilia", {1.28f, 1.12f}},  {"gol", {1.15f, 1.21f}},
+      {"chevette", {1.35f, 1.04f}}, {"opala", {1.475f, 1.195f}},   {"uno", {1.125f, 1.235f}},
+      {"escort", {1.175f, 1.225f}}, {"santana", {1.375f, 1.175f}}, {"golg5", {1.15f, 1.32f}},
+      {"voyage", {1.31f, 1.16f}},   {"fiesta", {1.18f, 1.31f}},    {"saveiro", {1.445f, 1.305f}},
+      {"punto", {1.19f, 1.32f}},    {"golf", {1.22f, 1.29f}},      {"unoescada", {1.125f, 1.235f}},
+      {"astra", {1.215f, 1.395f}},  {"celta", {1.15f, 1.29f}},     {"kombi", {1.4f, 1.0f}},
+      {"civic", {1.3f, 1.4f}},      {"camaro", {1.45f, 1.29f}},    {"maverick", {1.4f, 1.22f}},
       {"passat", {1.25f, 1.22f}},
   };
   return kAxles;
@@ -612,11 +598,11 @@ constexpr Rgb kReverse{0.9f, 0.9f, 0.86f};
 // glass gives way to a blind rear pillar.
 struct CarDetail {
   std::vector<Band> bands;
-  float glassEnd = -2;  // z (as a fraction of the half length) behind which the side is painted, not glazed
+  float glassEnd = -2;    // z (as a fraction of the half length) behind which the side is painted, not glazed
   bool lampsOwn = false;  // the bands carry the lamps, grille and bumpers
   float chin = -1;        // how far the body's underside tucks up at the nose (m); below 0 the usual amount
   std::vector<std::array<float, 3>> roundLamps;  // round headlamps on the nose: (x, y, radius), mirrored
-  int doors = 0;  // 2 or 4: their shut lines are drawn on the sides
+  int doors = 0;                                 // 2 or 4: their shut lines are drawn on the sides
 };
 
 CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
@@ -683,7 +669,8 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     blackBumpers(0.39f, 0.55f, 0.92f);
     headlamp(Span(0.31f, 0.66f, 0.605f, 0.675f));
     front(Span(0, 0.285f, 0.605f, 0.675f), kGrille, 0, 0.005f);
-    for (float u : {0.05f, 0.12f, 0.19f}) front({{u, 0.61f, 0.67f}, {u + 0.02f, 0.61f, 0.67f}}, kChrome, kMatMetal, 0.009f);
+    for (float u : {0.05f, 0.12f, 0.19f})
+      front({{u, 0.61f, 0.67f}, {u + 0.02f, 0.61f, 0.67f}}, kChrome, kMatMetal, 0.009f);
     front(Span(0.68f, 0.76f, 0.605f, 0.675f), kIndicator, kMatLamp, 0.008f);
     taillamp(Span(0.50f, 0.72f, 0.58f, 0.90f));
     rear(Span(0.50f, 0.72f, 0.70f, 0.74f), kReverse, kMatLamp, 0.011f);
@@ -825,10 +812,9 @@ CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
     taillamp({{0.42f, 0.68f, 0.80f}, {0.70f, 0.66f, 0.96f}, {0.86f, 0.70f, 0.93f}});
   }
   static const std::map<std::string, int> kDoors = {
-      {"saveiro", 2}, {"gol", 2},      {"uno", 2},   {"celta", 2},    {"golf", 4},     {"punto", 4},
-      {"fiesta", 4},  {"golg5", 4},    {"opala", 4}, {"santana", 4},  {"voyage", 4},   {"passat", 2},
-      {"chevette", 2}, {"escort", 2},  {"astra", 4}, {"civic", 4},    {"brasilia", 2}, {"camaro", 2},
-      {"maverick", 2}, {"unoescada", 2}};
+      {"saveiro", 2}, {"gol", 2},   {"uno", 2},      {"celta", 2},  {"golf", 4},     {"punto", 4},    {"fiesta", 4},
+      {"golg5", 4},   {"opala", 4}, {"santana", 4},  {"voyage", 4}, {"passat", 2},   {"chevette", 2}, {"escort", 2},
+      {"astra", 4},   {"civic", 4}, {"brasilia", 2}, {"camaro", 2}, {"maverick", 2}, {"unoescada", 2}};
   auto doors = kDoors.find(key);
   if (doors != kDoors.end()) d.doors = doors->second;
   return d;

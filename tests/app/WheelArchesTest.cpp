@@ -1,5 +1,5 @@
-// Every car's wheels sit in its body's arches and stand out of its sides, on the drivable car and on the garage mock-up, so the
-// rims the player bought show whatever the ride height.
+// Every car's wheels sit in its body's arches and stand out of its sides, on the drivable car and on the garage
+// mock-up, so the rims the player bought show whatever the ride height.
 #include <gtest/gtest.h>
 
 #include <algorithm>
