@@ -57,7 +57,7 @@ void BuildGallery(World& world) {
       GameObject& wheel = world.CreateObject("wheel" + std::to_string(w), &car);
       wheel.AddComponent<MeshRenderer>().mesh = "wheel:" + std::to_string(i % 4);
       float sx = (w % 2 == 0) ? 1.0f : -1.0f, sz = w < 2 ? 1.0f : -1.0f;
-      wheel.SetLocalPosition({sx * size.wheelX, 0.33f, sz * size.axleZ});
+      wheel.SetLocalPosition({sx * size.wheelX, 0.33f, sz > 0 ? size.frontAxle : -size.rearAxle});
     }
   }
 }

@@ -278,20 +278,20 @@ const std::vector<CarShape>& Shapes() {
       {"saveiro",   4.50f, 1.70f, 0.33f, 0.72f, 0.80f, 0.98f, 0.36f, 0.08f, -0.18f, -0.24f, 1.50f, 0.98f, 0.96f, 0.40f, 0.15f, 0.14f, 0.2f, 1, kBed},
       {"gol",       3.80f, 1.60f, 0.31f, 0.74f, 0.80f, 0.94f, 0.40f, 0.10f, -0.62f, -0.93f, 1.40f, 0.96f, 0.92f, 0.25f, 0.15f, 0.13f, 0.0f, 2, 0},
       {"uno",       3.69f, 1.55f, 0.31f, 0.74f, 0.80f, 0.94f, 0.46f, 0.20f, -0.90f, -0.97f, 1.44f, 0.98f, 0.94f, 0.25f, 0.10f, 0.12f, 0.0f, 2, 0},
-      {"celta",     3.74f, 1.62f, 0.31f, 0.72f, 0.80f, 0.96f, 0.40f, 0.02f, -0.70f, -0.93f, 1.43f, 1.00f, 0.94f, 0.45f, 0.25f, 0.15f, 0.4f, 2, kBodyBumpers},
-      {"golf",      4.20f, 1.78f, 0.32f, 0.74f, 0.82f, 0.98f, 0.40f, 0.05f, -0.68f, -0.92f, 1.45f, 1.02f, 0.98f, 0.45f, 0.25f, 0.15f, 0.3f, 3, kBodyBumpers},
-      {"punto",     4.06f, 1.69f, 0.33f, 0.72f, 0.82f, 1.00f, 0.46f, 0.00f, -0.72f, -0.93f, 1.49f, 1.05f, 1.00f, 0.60f, 0.30f, 0.16f, 0.5f, 3, kBigTail | kBodyBumpers},
-      {"fiesta",    3.92f, 1.70f, 0.32f, 0.70f, 0.80f, 0.98f, 0.42f, 0.00f, -0.68f, -0.93f, 1.47f, 1.04f, 0.98f, 0.55f, 0.30f, 0.16f, 0.5f, 3, kBigTail | kBodyBumpers},
-      {"golg5",     3.90f, 1.73f, 0.32f, 0.72f, 0.82f, 1.00f, 0.40f, 0.02f, -0.66f, -0.92f, 1.48f, 1.04f, 1.00f, 0.50f, 0.25f, 0.15f, 0.4f, 3, kBodyBumpers},
+      {"celta",     3.74f, 1.62f, 0.31f, 0.72f, 0.80f, 0.96f, 0.40f, 0.02f, -0.76f, -0.94f, 1.43f, 1.02f, 0.98f, 0.45f, 0.25f, 0.15f, 0.4f, 2, kBodyBumpers},
+      {"golf",      4.20f, 1.78f, 0.32f, 0.74f, 0.82f, 0.98f, 0.42f, 0.05f, -0.74f, -0.94f, 1.45f, 1.06f, 1.02f, 0.45f, 0.25f, 0.15f, 0.3f, 2, kBodyBumpers},
+      {"punto",     4.06f, 1.69f, 0.33f, 0.72f, 0.82f, 0.98f, 0.52f, -0.04f, -0.74f, -0.94f, 1.49f, 1.08f, 1.04f, 0.60f, 0.30f, 0.16f, 0.5f, 3, kBigTail | kBodyBumpers},
+      {"fiesta",    3.92f, 1.70f, 0.32f, 0.70f, 0.80f, 0.98f, 0.42f, 0.02f, -0.74f, -0.94f, 1.47f, 1.04f, 1.00f, 0.55f, 0.30f, 0.16f, 0.5f, 3, kBigTail | kBodyBumpers},
+      {"golg5",     3.90f, 1.73f, 0.32f, 0.72f, 0.82f, 0.98f, 0.44f, 0.02f, -0.66f, -0.92f, 1.48f, 1.06f, 1.02f, 0.50f, 0.25f, 0.15f, 0.4f, 3, kBodyBumpers},
       {"opala",     4.75f, 1.76f, 0.30f, 0.72f, 0.78f, 0.90f, 0.28f, 0.02f, -0.36f, -0.58f, 1.38f, 0.90f, 0.86f, 0.15f, 0.15f, 0.14f, 0.1f, 3, kChromeBumpers | kRoundLamps | kTwinLamps},
       {"santana",   4.55f, 1.70f, 0.32f, 0.76f, 0.80f, 0.94f, 0.30f, 0.04f, -0.40f, -0.60f, 1.40f, 0.96f, 0.94f, 0.15f, 0.12f, 0.13f, 0.0f, 3, 0},
       {"voyage",    4.22f, 1.66f, 0.32f, 0.72f, 0.82f, 0.98f, 0.34f, 0.00f, -0.42f, -0.62f, 1.46f, 1.04f, 1.00f, 0.45f, 0.25f, 0.15f, 0.4f, 3, kBodyBumpers},
       {"passat",    4.20f, 1.63f, 0.30f, 0.70f, 0.76f, 0.90f, 0.34f, 0.08f, -0.30f, -0.84f, 1.36f, 0.92f, 0.90f, 0.15f, 0.15f, 0.14f, 0.1f, 2, kChromeBumpers | kRoundLamps | kTwinLamps},
       {"chevette",  4.20f, 1.57f, 0.30f, 0.68f, 0.74f, 0.88f, 0.28f, 0.04f, -0.38f, -0.58f, 1.33f, 0.90f, 0.86f, 0.20f, 0.15f, 0.13f, 0.1f, 2, kChromeBumpers},
-      {"escort",    4.05f, 1.64f, 0.31f, 0.70f, 0.78f, 0.92f, 0.36f, 0.04f, -0.55f, -0.92f, 1.40f, 0.98f, 0.94f, 0.30f, 0.20f, 0.14f, 0.2f, 2, 0},
-      {"astra",     4.11f, 1.71f, 0.32f, 0.70f, 0.80f, 0.98f, 0.40f, -0.02f, -0.62f, -0.92f, 1.43f, 1.02f, 0.98f, 0.60f, 0.30f, 0.16f, 0.5f, 3, kBodyBumpers},
-      {"civic",     4.50f, 1.75f, 0.30f, 0.68f, 0.78f, 0.96f, 0.40f, 0.00f, -0.38f, -0.66f, 1.43f, 1.00f, 0.98f, 0.60f, 0.30f, 0.16f, 0.4f, 3, kSpoiler | kBodyBumpers},
-      {"brasilia",  4.00f, 1.60f, 0.31f, 0.72f, 0.80f, 0.90f, 0.42f, 0.18f, -0.86f, -0.94f, 1.45f, 0.94f, 0.90f, 0.15f, 0.10f, 0.10f, 0.1f, 2, kChromeBumpers | kRoundLamps | kTwinLamps},
+      {"escort",    4.05f, 1.64f, 0.31f, 0.70f, 0.78f, 0.92f, 0.36f, 0.04f, -0.50f, -0.78f, 1.40f, 0.98f, 0.96f, 0.30f, 0.20f, 0.14f, 0.2f, 2, 0},
+      {"astra",     4.11f, 1.71f, 0.32f, 0.70f, 0.80f, 0.98f, 0.40f, -0.04f, -0.58f, -0.92f, 1.43f, 1.02f, 0.98f, 0.60f, 0.30f, 0.16f, 0.6f, 3, kBodyBumpers},
+      {"civic",     4.50f, 1.75f, 0.30f, 0.68f, 0.78f, 0.94f, 0.48f, -0.06f, -0.40f, -0.68f, 1.43f, 1.00f, 0.98f, 0.60f, 0.30f, 0.16f, 0.4f, 3, kSpoiler | kBodyBumpers},
+      {"brasilia",  4.00f, 1.60f, 0.31f, 0.72f, 0.80f, 0.90f, 0.42f, 0.18f, -0.86f, -0.94f, 1.45f, 0.94f, 0.90f, 0.15f, 0.10f, 0.10f, 0.1f, 2, 0},
       {"camaro",    4.80f, 1.90f, 0.30f, 0.70f, 0.80f, 0.98f, 0.10f, -0.14f, -0.42f, -0.62f, 1.36f, 1.00f, 0.98f, 0.40f, 0.20f, 0.16f, 0.3f, 1, kStripes | kScoop | kSpoiler | kBodyBumpers},
       {"maverick",  4.70f, 1.80f, 0.28f, 0.70f, 0.74f, 0.86f, 0.22f, 0.00f, -0.22f, -0.72f, 1.34f, 0.88f, 0.86f, 0.15f, 0.15f, 0.14f, 0.1f, 1, kChromeBumpers | kRoundLamps | kStripes},
       {"unoescada", 3.69f, 1.55f, 0.31f, 0.74f, 0.80f, 0.94f, 0.46f, 0.20f, -0.90f, -0.97f, 1.44f, 0.98f, 0.94f, 0.25f, 0.10f, 0.12f, 0.0f, 2, kLadder},
@@ -302,7 +302,23 @@ const std::vector<CarShape>& Shapes() {
 
 constexpr float kWheelRadius = 0.33f;
 constexpr float kArchRadius = 0.37f;
-float AxleZ(const CarShape& s) { return s.length * 0.5f - 0.75f; }
+// Each model's axles, ahead of and behind its middle (m): its own wheelbase and overhangs. The scene mounts the
+// wheels at the same places (WheelArches tests that they agree).
+const std::map<std::string, std::pair<float, float>>& Axles() {
+  static const std::map<std::string, std::pair<float, float>> kAxles = {
+      {"fusca", {1.245f, 1.145f}},  {"brasilia", {1.28f, 1.12f}},  {"gol", {1.15f, 1.21f}},
+      {"chevette", {1.35f, 1.04f}}, {"opala", {1.475f, 1.195f}},   {"uno", {1.125f, 1.235f}},
+      {"escort", {1.175f, 1.225f}}, {"santana", {1.375f, 1.175f}}, {"golg5", {1.15f, 1.32f}},
+      {"voyage", {1.31f, 1.16f}},   {"fiesta", {1.18f, 1.31f}},    {"saveiro", {1.445f, 1.305f}},
+      {"punto", {1.19f, 1.32f}},    {"golf", {1.22f, 1.29f}},      {"unoescada", {1.125f, 1.235f}},
+      {"astra", {1.215f, 1.395f}},  {"celta", {1.15f, 1.29f}},     {"kombi", {1.4f, 1.0f}},
+      {"civic", {1.3f, 1.4f}},      {"camaro", {1.45f, 1.29f}},    {"maverick", {1.4f, 1.22f}},
+      {"passat", {1.25f, 1.22f}},
+  };
+  return kAxles;
+}
+float FrontAxle(const CarShape& s) { return Axles().at(s.key).first; }
+float RearAxle(const CarShape& s) { return Axles().at(s.key).second; }
 float WheelX(const CarShape& s) { return s.width * 0.5f - 0.08f; }
 
 float Smoothstep(float e0, float e1, float x) {
@@ -393,12 +409,424 @@ void Disc(Builder& b, Vec3 c, float r, float dir, Rgb col, float mat, int seg = 
   }
 }
 
+// Lamps, grilles, bumpers and trim are laid on the body as bands that follow its surface. A band on the nose or
+// the tail is placed by u, metres round the body's outline at that height from the middle line (so it can wrap
+// round the corner onto the wing), a band on the side by z. Each is drawn on both sides of the car.
+struct Band {
+  enum Where { kFront, kRear, kSide } where;
+  std::vector<std::array<float, 3>> at;  // stations: (u, lower edge, upper edge)
+  Rgb col;
+  float mat;
+  float proud;  // how far it stands off the body; a thick one (a bumper, a rubbing strip) gets its edges closed
+};
+
+// The body's surface as lofted, asked where it is at a given height.
+class Surface {
+ public:
+  explicit Surface(const Loft& body) : rows_(body.rows) {}
+
+  // A point of the band at (u, y) on the body, false where the body does not reach there.
+  bool At(Band::Where where, float u, float y, Vec3& p) {
+    if (where == Band::kSide) return Side(u, y, p);
+    const std::vector<std::pair<float, float>>& line = Outline(where == Band::kFront ? 1 : -1, y);
+    if (line.size() < 2) return false;
+    for (size_t k = 0; k + 1 < line.size(); ++k) {
+      auto [x0, z0] = line[k];
+      auto [x1, z1] = line[k + 1];
+      float len = std::hypot(x1 - x0, z1 - z0);
+      if (u <= len || k + 2 == line.size()) {
+        float t = len > 1e-6f ? std::min(u / len, 1.0f) : 0.0f;
+        p = {x0 + (x1 - x0) * t, y, z0 + (z1 - z0) * t};
+        return u <= len + 1e-4f;
+      }
+      u -= len;
+    }
+    return false;
+  }
+
+ private:
+  const std::vector<std::vector<Vec3>>& rows_;
+  std::map<int, std::vector<std::pair<float, float>>> lines_[2];
+
+  // Where row i's section crosses height y, up its outer side from the bottom's edge to the roof's middle.
+  bool Across(size_t i, float y, float& x) const {
+    const std::vector<Vec3>& r = rows_[i];
+    for (size_t j = 1; j + 1 < r.size(); ++j) {
+      float y0 = r[j].y, y1 = r[j + 1].y;
+      if (y >= std::min(y0, y1) && y <= std::max(y0, y1) && std::fabs(y1 - y0) > 1e-6f) {
+        x = r[j].x + (r[j + 1].x - r[j].x) * (y - y0) / (y1 - y0);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool Side(float z, float y, Vec3& p) const {
+    const float hl = rows_.front()[0].z, len = hl - rows_.back()[0].z;
+    float f = (hl - z) / len * static_cast<float>(rows_.size() - 1);
+    if (f < 0 || f > static_cast<float>(rows_.size() - 1)) return false;
+    size_t i = std::min(static_cast<size_t>(f), rows_.size() - 2);
+    float t = f - static_cast<float>(i), x0, x1;
+    if (!Across(i, y, x0) || !Across(i + 1, y, x1)) return false;
+    p = {x0 + (x1 - x0) * t, y, z};
+    return true;
+  }
+
+  // The outline at height y round the nose (dir 1) or the tail (-1), from the middle line out and along the side
+  // as far as the wheel arch, as (x, z); kept per centimetre of height.
+  const std::vector<std::pair<float, float>>& Outline(int dir, float y) {
+    const int key = static_cast<int>(std::lround(y * 100));
+    auto& cache = lines_[dir > 0 ? 0 : 1];
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    y = static_cast<float>(key) / 100;
+    std::vector<std::pair<float, float>> out;
+    const size_t n = rows_.size();
+    for (size_t k = 0; k < n / 2; ++k) {
+      const size_t i = dir > 0 ? k : n - 1 - k;
+      float x;
+      if (!Across(i, y, x)) {
+        if (out.empty()) continue;
+        break;
+      }
+      const float z = rows_[i][0].z;
+      if (out.empty()) {
+        // Where the surface first reaches this height on the middle line, then out to this row's side.
+        float zc = z;
+        if (k > 0) {
+          const size_t prev = dir > 0 ? i - 1 : i + 1;
+          float t0 = rows_[prev].back().y, t1 = rows_[i].back().y;
+          if (t1 > t0) zc = rows_[prev][0].z + (z - rows_[prev][0].z) * std::clamp((y - t0) / (t1 - t0), 0.0f, 1.0f);
+        }
+        out.push_back({0, zc});
+      }
+      out.push_back({x, z});
+    }
+    return cache.emplace(key, std::move(out)).first->second;
+  }
+};
+
+void LayBand(Builder& b, Surface& surface, const Band& band) {
+  // Stations every 8 cm along the band, rows every 8 cm up it: the body under it is smooth enough for that.
+  std::vector<std::array<float, 3>> st;
+  for (size_t k = 0; k + 1 < band.at.size(); ++k) {
+    const auto& a = band.at[k];
+    const auto& c = band.at[k + 1];
+    int n = std::max(1, static_cast<int>(std::ceil(std::fabs(c[0] - a[0]) / 0.08f)));
+    for (int j = 0; j < n; ++j) {
+      float t = static_cast<float>(j) / static_cast<float>(n);
+      st.push_back({a[0] + (c[0] - a[0]) * t, a[1] + (c[1] - a[1]) * t, a[2] + (c[2] - a[2]) * t});
+    }
+  }
+  st.push_back(band.at.back());
+  float tallest = 0;
+  for (const auto& s : st) tallest = std::max(tallest, s[2] - s[1]);
+  const int rows = std::clamp(static_cast<int>(std::ceil(tallest / 0.08f)), 1, 8);
+  const size_t nu = st.size(), nv = static_cast<size_t>(rows) + 1;
+  std::vector<Vec3> p(nu * nv);
+  std::vector<char> ok(nu * nv);
+  for (size_t a = 0; a < nu; ++a)
+    for (size_t v = 0; v < nv; ++v) {
+      float y = st[a][1] + (st[a][2] - st[a][1]) * static_cast<float>(v) / static_cast<float>(rows);
+      ok[a * nv + v] = surface.At(band.where, st[a][0], y, p[a * nv + v]);
+    }
+  auto outward = [&](Vec3 q) {
+    if (band.where == Band::kSide) return Vec3{1, 0, 0};
+    float dir = band.where == Band::kFront ? 1.0f : -1.0f;
+    return Vec3{q.x, 0, q.z - dir * (std::fabs(q.z) - 1.0f)};
+  };
+  std::vector<Vec3> n(nu * nv);
+  for (size_t a = 0; a < nu; ++a)
+    for (size_t v = 0; v < nv; ++v) {
+      size_t a0 = a > 0 && ok[(a - 1) * nv + v] ? a - 1 : a, a1 = a + 1 < nu && ok[(a + 1) * nv + v] ? a + 1 : a;
+      size_t v0 = v > 0 && ok[a * nv + v - 1] ? v - 1 : v, v1 = v + 1 < nv && ok[a * nv + v + 1] ? v + 1 : v;
+      Vec3 du = p[a1 * nv + v] - p[a0 * nv + v], dv = p[a * nv + v1] - p[a * nv + v0];
+      if (dv.Length() < 1e-6f) dv = {0, 1, 0};
+      Vec3 m = Cross(du, dv);
+      Vec3 out = outward(p[a * nv + v]);
+      if (m.Length() < 1e-8f) m = out;
+      m = m.Normalized();
+      n[a * nv + v] = Dot(m, out) < 0 ? -m : m;
+    }
+  for (float sx : {1.0f, -1.0f}) {
+    auto top = [&](size_t a, size_t v) {
+      Vec3 q = p[a * nv + v] + n[a * nv + v] * band.proud;
+      return Vec3{q.x * sx, q.y, q.z};
+    };
+    auto base = [&](size_t a, size_t v) {
+      Vec3 q = p[a * nv + v] - n[a * nv + v] * 0.004f;
+      return Vec3{q.x * sx, q.y, q.z};
+    };
+    auto nrm = [&](size_t a, size_t v) { return Vec3{n[a * nv + v].x * sx, n[a * nv + v].y, n[a * nv + v].z}; };
+    auto good = [&](size_t a, size_t v) { return ok[a * nv + v] != 0; };
+    for (size_t a = 0; a + 1 < nu; ++a)
+      for (size_t v = 0; v + 1 < nv; ++v) {
+        if (!good(a, v) || !good(a + 1, v) || !good(a, v + 1) || !good(a + 1, v + 1)) continue;
+        Vec3 f = nrm(a, v) + nrm(a + 1, v + 1);
+        Loft::Tri(b, top(a, v), top(a + 1, v), top(a + 1, v + 1), nrm(a, v), nrm(a + 1, v), nrm(a + 1, v + 1), f,
+                  band.col, band.mat);
+        Loft::Tri(b, top(a, v), top(a + 1, v + 1), top(a, v + 1), nrm(a, v), nrm(a + 1, v + 1), nrm(a, v + 1), f,
+                  band.col, band.mat);
+      }
+    if (band.proud < 0.012f) continue;
+    // The edges of a thick band: its top all along and its two ends (its underside is never seen).
+    auto wall = [&](size_t a0, size_t v0, size_t a1, size_t v1, Vec3 away) {
+      if (!good(a0, v0) || !good(a1, v1)) return;
+      Vec3 t0 = top(a0, v0), t1 = top(a1, v1), b0 = base(a0, v0), b1 = base(a1, v1);
+      Vec3 side = Cross(t1 - t0, b0 - t0);
+      if (side.Length() < 1e-9f) return;
+      side = side.Normalized();
+      if (Dot(side, away) < 0) side = -side;
+      Loft::Tri(b, t0, t1, b1, side, side, side, side, band.col, band.mat);
+      Loft::Tri(b, t0, b1, b0, side, side, side, side, band.col, band.mat);
+    };
+    for (size_t a = 0; a + 1 < nu; ++a) wall(a, nv - 1, a + 1, nv - 1, top(a, nv - 1) - top(a, nv - 2));
+    for (size_t v = 0; v + 1 < nv; ++v) {
+      wall(0, v, 0, v + 1, top(0, v) - top(1, v));
+      wall(nu - 1, v, nu - 1, v + 1, top(nu - 1, v) - top(nu - 2, v));
+    }
+  }
+}
+
+using Stations = std::vector<std::array<float, 3>>;
+Stations Span(float u0, float u1, float y0, float y1) { return {{u0, y0, y1}, {u1, y0, y1}}; }
+
+constexpr Rgb kHousing{0.22f, 0.23f, 0.25f};
+constexpr Rgb kReverse{0.9f, 0.9f, 0.86f};
+
+// What makes each model itself beyond its outline: lamps, grille, bumpers, rubbing strips, and where its side
+// glass gives way to a blind rear pillar.
+struct CarDetail {
+  std::vector<Band> bands;
+  float glassEnd = -2;    // z (as a fraction of the half length) behind which the side is painted, not glazed
+  bool lampsOwn = false;  // the bands carry the lamps, grille and bumpers
+  float chin = -1;        // how far the body's underside tucks up at the nose (m); below 0 the usual amount
+  std::vector<std::array<float, 3>> roundLamps;  // round headlamps on the nose: (x, y, radius), mirrored
+  int doors = 0;                                 // 2 or 4: their shut lines are drawn on the sides
+};
+
+CarDetail DetailOf(const CarShape& s, float axleF, float axleR) {
+  CarDetail d;
+  const std::string key = s.key;
+  auto front = [&](Stations at, Rgb col, float mat, float proud = 0.006f) {
+    d.bands.push_back({Band::kFront, std::move(at), col, mat, proud});
+  };
+  auto rear = [&](Stations at, Rgb col, float mat, float proud = 0.006f) {
+    d.bands.push_back({Band::kRear, std::move(at), col, mat, proud});
+  };
+  auto side = [&](Stations at, Rgb col, float mat, float proud = 0.006f) {
+    d.bands.push_back({Band::kSide, std::move(at), col, mat, proud});
+  };
+  // A strip along the doors, between the wheel arches.
+  auto strip = [&](float y0, float y1, Rgb col, float mat, float proud) {
+    side(Span(axleF - 0.42f, -axleR + 0.42f, y0, y1), col, mat, proud);
+  };
+  // A lamp under its clear cover: a dark housing with the lamp a little inside its edge.
+  auto headlamp = [&](Stations at) {
+    Stations rim = at;
+    for (auto& p : rim) p[1] -= 0.012f, p[2] += 0.012f;
+    rim.front()[0] -= 0.012f;
+    rim.back()[0] += 0.012f;
+    front(rim, kHousing, kMatMetal, 0.004f);
+    front(std::move(at), kHeadlight, kMatLamp, 0.008f);
+  };
+  auto taillamp = [&](Stations at) {
+    Stations rim = at;
+    for (auto& p : rim) p[1] -= 0.01f, p[2] += 0.01f;
+    rim.front()[0] -= 0.01f;
+    rim.back()[0] += 0.01f;
+    rear(rim, kHousing, 0, 0.004f);
+    rear(std::move(at), kTaillight, kMatLamp, 0.008f);
+  };
+  auto blackBumpers = [&](float y0, float y1, float wrap) {
+    front(Span(0, wrap, y0, y1), kTrim, 0, 0.045f);
+    rear(Span(0, wrap, y0, y1), kTrim, 0, 0.045f);
+  };
+  auto paintedBumpers = [&](float y0, float y1, float wrap) {
+    // Painted above a black lip.
+    front(Span(0, wrap, y0 + 0.04f, y1), kPaint, 1, 0.028f);
+    rear(Span(0, wrap, y0 + 0.05f, y1), kPaint, 1, 0.028f);
+    front(Span(0, wrap, y0, y0 + 0.04f), kTrim, 0, 0.028f);
+    rear(Span(0, wrap, y0, y0 + 0.05f), kTrim, 0, 0.028f);
+  };
+
+  if (key == "gol") {
+    // The square first hatch: big oblong lamps either side of a black grille, black wrap-round bumpers and a
+    // rubbing strip along the doors.
+    d.lampsOwn = true;
+    blackBumpers(0.40f, 0.52f, 0.95f);
+    headlamp(Span(0.37f, 0.67f, 0.575f, 0.685f));
+    front(Span(0, 0.345f, 0.565f, 0.695f), kGrille, 0, 0.005f);
+    for (float y : {0.60f, 0.64f}) front(Span(0, 0.34f, y, y + 0.012f), kTrim, 0, 0.009f);
+    front(Span(0.70f, 0.80f, 0.58f, 0.68f), kIndicator, kMatLamp, 0.008f);
+    taillamp(Span(0.40f, 0.70f, 0.60f, 0.75f));
+    rear(Span(0, 0.39f, 0.61f, 0.74f), kTrim, 0, 0.005f);
+    strip(0.53f, 0.58f, kTrim, 0, 0.016f);
+  } else if (key == "uno" || key == "unoescada") {
+    // The tall box: slim lamps wide apart over a body-coloured panel, heavy black bumpers and lower door guards,
+    // tail lamps standing up the rear corners.
+    d.lampsOwn = true;
+    blackBumpers(0.39f, 0.55f, 0.92f);
+    headlamp(Span(0.31f, 0.66f, 0.605f, 0.675f));
+    front(Span(0, 0.285f, 0.605f, 0.675f), kGrille, 0, 0.005f);
+    for (float u : {0.05f, 0.12f, 0.19f})
+      front({{u, 0.61f, 0.67f}, {u + 0.02f, 0.61f, 0.67f}}, kChrome, kMatMetal, 0.009f);
+    front(Span(0.68f, 0.76f, 0.605f, 0.675f), kIndicator, kMatLamp, 0.008f);
+    taillamp(Span(0.50f, 0.72f, 0.58f, 0.90f));
+    rear(Span(0.50f, 0.72f, 0.70f, 0.74f), kReverse, kMatLamp, 0.011f);
+    strip(0.40f, 0.53f, kTrim, 0, 0.02f);
+  } else if (key == "escort") {
+    // Wide oblong lamps and a slatted grille, indicators round the corners, wide ribbed tail lamps on the
+    // bustle, black bumpers and strip.
+    d.lampsOwn = true;
+    blackBumpers(0.39f, 0.52f, 0.95f);
+    headlamp(Span(0.31f, 0.68f, 0.58f, 0.675f));
+    front(Span(0, 0.30f, 0.585f, 0.67f), kGrille, 0, 0.005f);
+    for (float y : {0.60f, 0.625f, 0.65f}) front(Span(0, 0.29f, y, y + 0.008f), kHousing, 0, 0.009f);
+    front(Span(0.70f, 0.84f, 0.58f, 0.675f), kIndicator, kMatLamp, 0.008f);
+    taillamp(Span(0.26f, 0.76f, 0.62f, 0.80f));
+    for (float y : {0.665f, 0.71f, 0.755f}) rear(Span(0.26f, 0.76f, y, y + 0.008f), kHousing, 0, 0.011f);
+    strip(0.53f, 0.575f, kTrim, 0, 0.016f);
+  } else if (key == "santana") {
+    // The square saloon: wide oblong lamps with indicators wrapping round, a full-width slatted grille, wide
+    // ribbed tail lamps and black bumpers.
+    d.lampsOwn = true;
+    blackBumpers(0.40f, 0.53f, 0.95f);
+    headlamp(Span(0.35f, 0.70f, 0.585f, 0.71f));
+    front(Span(0.72f, 0.86f, 0.585f, 0.71f), kIndicator, kMatLamp, 0.008f);
+    front(Span(0, 0.34f, 0.58f, 0.715f), kGrille, 0, 0.005f);
+    for (float y : {0.605f, 0.635f, 0.665f, 0.695f}) front(Span(0, 0.335f, y, y + 0.008f), kChrome, kMatMetal, 0.009f);
+    taillamp(Span(0.22f, 0.82f, 0.65f, 0.82f));
+    for (float y : {0.70f, 0.75f}) rear(Span(0.22f, 0.82f, y, y + 0.01f), kHousing, 0, 0.011f);
+    strip(0.54f, 0.58f, kTrim, 0, 0.016f);
+  } else if (key == "golf") {
+    // Twin round lamps under one clear cover, a slim grille between them, painted bumpers, oblong tail lamps
+    // and the broad blind rear pillar.
+    d.lampsOwn = true;
+    d.glassEnd = -0.42f;
+    paintedBumpers(0.37f, 0.56f, 1.0f);
+    front(Span(0, 0.40f, 0.41f, 0.50f), kGrille, 0, 0.034f);
+    front(Span(0.30f, 0.78f, 0.58f, 0.715f), kHousing, kMatMetal, 0.004f);
+    front(Span(0.35f, 0.49f, 0.59f, 0.705f), kHeadlight, kMatLamp, 0.008f);
+    front(Span(0.56f, 0.72f, 0.59f, 0.705f), kHeadlight, kMatLamp, 0.008f);
+    front(Span(0, 0.29f, 0.59f, 0.70f), kGrille, 0, 0.005f);
+    front(Span(0, 0.29f, 0.635f, 0.65f), kChrome, kMatMetal, 0.009f);
+    taillamp({{0.38f, 0.78f, 0.92f}, {0.74f, 0.76f, 0.93f}, {0.92f, 0.76f, 0.90f}});
+    strip(0.60f, 0.63f, kPaint, 1, 0.016f);
+  } else if (key == "punto") {
+    // Big lamps swept back up the wings, a small slot of a grille over a wide mouth in the bumper, and tail
+    // lamps standing tall up the rear pillars.
+    d.lampsOwn = true;
+    paintedBumpers(0.37f, 0.57f, 1.05f);
+    front({{0, 0.40f, 0.53f}, {0.36f, 0.40f, 0.53f}, {0.50f, 0.44f, 0.50f}}, kGrille, 0, 0.034f);
+    headlamp({{0.20f, 0.61f, 0.68f}, {0.50f, 0.60f, 0.72f}, {0.80f, 0.64f, 0.78f}, {1.05f, 0.72f, 0.79f}});
+    front(Span(0, 0.16f, 0.62f, 0.68f), kGrille, 0, 0.005f);
+    taillamp(Span(0.50f, 0.68f, 0.74f, 1.30f));
+  } else if (key == "fiesta") {
+    // Big upright lamps either side of a small grille, a wide mouth below, and the tall tail lamps up the
+    // rear pillars.
+    d.lampsOwn = true;
+    paintedBumpers(0.37f, 0.55f, 1.0f);
+    front(Span(0, 0.42f, 0.41f, 0.51f), kGrille, 0, 0.034f);
+    headlamp({{0.22f, 0.58f, 0.66f}, {0.50f, 0.56f, 0.71f}, {0.80f, 0.60f, 0.76f}});
+    front({{0, 0.575f, 0.675f}, {0.20f, 0.585f, 0.665f}}, kGrille, 0, 0.005f);
+    front(Span(0, 0.20f, 0.66f, 0.675f), kChrome, kMatMetal, 0.009f);
+    taillamp(Span(0.50f, 0.70f, 0.66f, 1.16f));
+  } else if (key == "celta") {
+    // Round-cornered lamps rising into the bonnet's edge, a grille bar with its badge, and tail lamps up the
+    // rear pillars of the short tail.
+    d.lampsOwn = true;
+    paintedBumpers(0.37f, 0.54f, 0.95f);
+    front(Span(0, 0.46f, 0.41f, 0.49f), kGrille, 0, 0.034f);
+    headlamp({{0.27f, 0.59f, 0.68f}, {0.58f, 0.58f, 0.71f}, {0.86f, 0.63f, 0.76f}});
+    front(Span(0, 0.26f, 0.60f, 0.68f), kGrille, 0, 0.005f);
+    front(Span(0, 0.25f, 0.63f, 0.65f), kChrome, kMatMetal, 0.009f);
+    taillamp(Span(0.50f, 0.70f, 0.62f, 1.08f));
+    strip(0.52f, 0.56f, kTrim, 0, 0.016f);
+  } else if (key == "golg5" || key == "voyage" || key == "saveiro") {
+    // Wide lamps drawn back into the wings with a slim barred grille between, a big trapezoid in the bumper;
+    // the hatch's tail lamps lie wide across its corners, the saloon's wrap round its boot.
+    d.lampsOwn = true;
+    paintedBumpers(0.37f, 0.56f, 1.0f);
+    front({{0, 0.40f, 0.53f}, {0.40f, 0.40f, 0.53f}, {0.50f, 0.45f, 0.52f}}, kGrille, 0, 0.034f);
+    headlamp({{0.27f, 0.61f, 0.70f}, {0.62f, 0.60f, 0.73f}, {0.88f, 0.64f, 0.76f}});
+    front(Span(0, 0.26f, 0.615f, 0.695f), kGrille, 0, 0.005f);
+    front(Span(0, 0.25f, 0.645f, 0.665f), kChrome, kMatMetal, 0.009f);
+    if (key == "golg5")
+      taillamp({{0.36f, 0.80f, 0.92f}, {0.70f, 0.78f, 0.94f}, {0.88f, 0.76f, 0.90f}});
+    else if (key == "saveiro")
+      taillamp(Span(0.64f, 0.84f, 0.62f, 0.92f));  // the pickup's lamps stand at the bed's corners
+    else
+      taillamp({{0.30f, 0.80f, 0.93f}, {0.72f, 0.78f, 0.95f}, {0.92f, 0.78f, 0.90f}});
+    strip(0.57f, 0.585f, kPaint, 1, 0.012f);  // the crease along the doors
+  } else if (key == "brasilia") {
+    // Air-cooled, engine behind: no grille, two round lamps a side in a flat nose, chrome bumpers, ribbed
+    // tail lamps.
+    d.lampsOwn = true;
+    front(Span(0, 0.88f, 0.42f, 0.52f), kChrome, kMatMetal, 0.04f);
+    rear(Span(0, 0.88f, 0.42f, 0.52f), kChrome, kMatMetal, 0.04f);
+    d.roundLamps = {{0.58f, 0.63f, 0.075f}, {0.39f, 0.63f, 0.065f}};
+    front(Span(0, 0.30f, 0.615f, 0.635f), kChrome, kMatMetal, 0.006f);
+    taillamp(Span(0.40f, 0.72f, 0.62f, 0.75f));
+    for (float y : {0.66f, 0.705f}) rear(Span(0.40f, 0.72f, y, y + 0.008f), kHousing, 0, 0.011f);
+    for (float y : {0.80f, 0.83f, 0.86f}) rear(Span(0, 0.22f, y, y + 0.012f), kGrille, 0, 0.006f);
+    side(Span(axleF - 0.42f, -axleR + 0.42f, 0.58f, 0.595f), kChrome, kMatMetal, 0.008f);
+  } else if (key == "chevette") {
+    // The leaning shark's nose: oblong lamps in a black grille that tucks back underneath, chrome bumpers, a
+    // long boot with wide tail lamps.
+    d.lampsOwn = true;
+    d.chin = 0.16f;
+    front(Span(0, 0.86f, 0.50f, 0.58f), kChrome, kMatMetal, 0.045f);
+    rear(Span(0, 0.86f, 0.42f, 0.52f), kChrome, kMatMetal, 0.04f);
+    front(Span(0, 0.66f, 0.59f, 0.665f), kGrille, 0, 0.005f);
+    headlamp(Span(0.40f, 0.64f, 0.595f, 0.66f));
+    for (float y : {0.61f, 0.635f}) front(Span(0, 0.37f, y, y + 0.008f), kHousing, 0, 0.009f);
+    front(Span(0.70f, 0.82f, 0.60f, 0.655f), kIndicator, kMatLamp, 0.008f);
+    taillamp(Span(0.36f, 0.74f, 0.63f, 0.76f));
+    side(Span(axleF - 0.42f, -axleR + 0.42f, 0.60f, 0.615f), kChrome, kMatMetal, 0.008f);
+  } else if (key == "passat") {
+    // The fastback keeps its round lamps; a bright strip runs down its sides.
+    side(Span(axleF - 0.42f, -axleR + 0.42f, 0.58f, 0.595f), kChrome, kMatMetal, 0.008f);
+  } else if (key == "civic") {
+    // Long lamps swept far back along the wings over a thick bright bar, tail lamps wrapping round the corners
+    // of the short boot with a bright bar between them.
+    d.lampsOwn = true;
+    paintedBumpers(0.36f, 0.54f, 1.1f);
+    front({{0, 0.40f, 0.50f}, {0.42f, 0.40f, 0.50f}, {0.54f, 0.43f, 0.48f}}, kGrille, 0, 0.034f);
+    headlamp({{0.27f, 0.62f, 0.68f}, {0.62f, 0.60f, 0.71f}, {0.92f, 0.64f, 0.74f}, {1.12f, 0.70f, 0.75f}});
+    front(Span(0, 0.26f, 0.60f, 0.68f), kGrille, 0, 0.005f);
+    front(Span(0, 0.26f, 0.645f, 0.675f), kChrome, kMatMetal, 0.009f);
+    taillamp({{0.38f, 0.82f, 0.92f}, {0.75f, 0.78f, 0.94f}, {1.0f, 0.80f, 0.90f}});
+    rear(Span(0, 0.37f, 0.85f, 0.875f), kChrome, kMatMetal, 0.009f);
+  } else if (key == "opala" || key == "maverick") {
+    side(Span(axleF - 0.42f, -axleR + 0.42f, 0.58f, 0.595f), kChrome, kMatMetal, 0.008f);
+  } else if (key == "astra") {
+    // Lamps swept back and up, a slim grille with a bright bar, tail lamps in the rear corners rising to the
+    // glass.
+    d.lampsOwn = true;
+    paintedBumpers(0.37f, 0.54f, 1.05f);
+    front(Span(0, 0.38f, 0.41f, 0.49f), kGrille, 0, 0.034f);
+    headlamp({{0.22f, 0.59f, 0.68f}, {0.56f, 0.58f, 0.71f}, {0.92f, 0.64f, 0.75f}});
+    front(Span(0, 0.21f, 0.60f, 0.675f), kGrille, 0, 0.005f);
+    front(Span(0, 0.21f, 0.63f, 0.648f), kChrome, kMatMetal, 0.009f);
+    taillamp({{0.42f, 0.68f, 0.80f}, {0.70f, 0.66f, 0.96f}, {0.86f, 0.70f, 0.93f}});
+  }
+  static const std::map<std::string, int> kDoors = {
+      {"saveiro", 2}, {"gol", 2},   {"uno", 2},      {"celta", 2},  {"golf", 4},     {"punto", 4},    {"fiesta", 4},
+      {"golg5", 4},   {"opala", 4}, {"santana", 4},  {"voyage", 4}, {"passat", 2},   {"chevette", 2}, {"escort", 2},
+      {"astra", 4},   {"civic", 4}, {"brasilia", 2}, {"camaro", 2}, {"maverick", 2}, {"unoescada", 2}};
+  auto doors = kDoors.find(key);
+  if (doors != kDoors.end()) d.doors = doors->second;
+  return d;
+}
+
 MeshData Car(const CarShape& s) {
   Builder b;
   const float hl = s.length * 0.5f, hw0 = s.width * 0.5f;
   const bool beetle = (s.flags & kBeetle) != 0, bus = (s.flags & kBus) != 0, bed = (s.flags & kBed) != 0;
   const float zScreen = s.screen * hl, zRoofF = s.roofFront * hl, zRoofR = s.roofRear * hl, zDeck = s.deckAt * hl;
-  const float axle = AxleZ(s);
+  const float axleF = FrontAxle(s), axleR = RearAxle(s);
+  const CarDetail detail = DetailOf(s, axleF, axleR);
 
   // The side profile: straight lines between the stations, then rounded off by smoothing.
   std::vector<std::pair<float, float>> keys = {{hl, s.nose},
@@ -417,7 +845,7 @@ MeshData Car(const CarShape& s) {
     }
     return z > 0 ? keys.front().second : keys.back().second;
   };
-  constexpr int kRows = 72;
+  constexpr int kRows = 60;
   std::vector<float> zs(kRows), top(kRows), belt(kRows);
   for (int i = 0; i < kRows; ++i) {
     zs[static_cast<size_t>(i)] = hl - s.length * static_cast<float>(i) / (kRows - 1);
@@ -471,9 +899,11 @@ MeshData Car(const CarShape& s) {
   auto bottom = [&](float z, float beltY) {
     float y = s.sill;
     float fromEnd = hl - std::fabs(z);
-    if (fromEnd < 0.35f) y += 0.10f * (1 - fromEnd / 0.35f);
+    // The ends tuck up under the bumpers; a car whose bumpers are laid on its faces keeps them deep.
+    const float chin = detail.chin >= 0 && z > 0 ? detail.chin : detail.lampsOwn ? 0.02f : 0.10f;
+    if (fromEnd < 0.35f) y += chin * (1 - fromEnd / 0.35f) * (1 - fromEnd / 0.35f);
     if (!beetle)
-      for (float a : {axle, -axle}) {
+      for (float a : {axleF, -axleR}) {
         float dz = z - a;
         if (std::fabs(dz) < kArchRadius)
           y = std::max(y, kWheelRadius + std::sqrt(kArchRadius * kArchRadius - dz * dz) * 0.95f);
@@ -530,6 +960,7 @@ MeshData Car(const CarShape& s) {
     m[0] = {kUnder, 0};
     if (cabin) {
       m[5] = inPillar(za, zb) ? std::pair{kTrim, 0.0f} : std::pair{kGlass, kMatGlass};
+      if (zm < detail.glassEnd * hl) m[5] = {kPaint, 1.0f};
       if (bus) m[5] = inPillar(za, zb) ? std::pair{kWhite, 0.0f} : std::pair{kGlass, kMatGlass};
       m[6] = {upper, upperMat};
       m[7] = m[8] = {upper, upperMat};
@@ -555,7 +986,7 @@ MeshData Car(const CarShape& s) {
   if (beetle) {
     // Round wings over each wheel, standing out of the narrow body, with running boards between them.
     const float xc = hw0 - 0.17f, fwid = 0.17f;
-    for (float a : {axle, -axle}) {
+    for (float a : {axleF, -axleR}) {
       bool isFront = a > 0;
       float zf = a + (isFront ? 0.62f : 0.45f), zr = a - (isFront ? 0.45f : 0.62f);
       Loft wing;
@@ -590,7 +1021,7 @@ MeshData Car(const CarShape& s) {
     }
     for (float sx : {1.0f, -1.0f}) {
       float x0 = sx * (hw0 - 0.30f), x1 = sx * (hw0 - 0.03f);
-      b.Box({std::min(x0, x1), s.sill - 0.04f, -axle + 0.40f}, {std::max(x0, x1), s.sill + 0.0f, axle - 0.40f}, kTrim,
+      b.Box({std::min(x0, x1), s.sill - 0.04f, -axleR + 0.40f}, {std::max(x0, x1), s.sill + 0.0f, axleF - 0.40f}, kTrim,
             0);
     }
     // The bonnet's ridge and the chrome handle, and the louvres of the engine lid.
@@ -600,7 +1031,7 @@ MeshData Car(const CarShape& s) {
       float y = top[static_cast<size_t>((hl - z) / s.length * (kRows - 1))] + 0.05f;
       b.Box({-0.16f, y - 0.02f, z - 0.015f}, {0.16f, y + 0.005f, z + 0.015f}, kGrille, 0);
     }
-  } else {
+  } else if (!detail.lampsOwn) {
     // The lamps, the grille and the number plates on the two faces.
     const float lampY = std::clamp(fTop - 0.12f, fb + 0.22f, fTop - 0.06f);
     if (!bus) {
@@ -652,6 +1083,40 @@ MeshData Car(const CarShape& s) {
     b.Box({-fw - 0.03f, fb - 0.02f, hl - 0.08f}, {fw + 0.03f, fb + 0.13f, hl + 0.06f}, bumper, bumperMat);
     b.Box({-rw - 0.03f, rb - 0.02f, -hl - 0.06f}, {rw + 0.03f, rb + 0.13f, -hl + 0.08f}, bumper, bumperMat);
     b.Box({-0.2f, rb + 0.16f, -hl - 0.015f}, {0.2f, rb + 0.28f, -hl + 0.01f}, kWhite, 0);
+  }
+  // The doors' shut lines: the front door's leading edge under the windscreen, the pillar behind it, and on a
+  // four-door car the rear door's trailing edge.
+  std::vector<Band> shutLines;
+  if (detail.doors > 0 && !pillarZ.empty()) {
+    std::vector<float> edges = {zScreen - 0.03f, pillarZ[0]};
+    if (detail.doors == 4) edges.push_back(pillarZ.size() > 1 ? pillarZ[1] : std::max(detail.glassEnd * hl, zDeck));
+    for (float z : edges) {
+      size_t i = std::min(static_cast<size_t>(std::max(0.0f, (hl - z) / s.length * (kRows - 1))), zs.size() - 1);
+      float hi = belt[i] - 0.02f, lo = s.sill + 0.05f;
+      if (hi > lo) shutLines.push_back({Band::kSide, {{z + 0.004f, lo, hi}, {z - 0.004f, lo, hi}}, kGrille, 0, 0.003f});
+    }
+  }
+  if (!detail.bands.empty() || !shutLines.empty()) {
+    Surface surface(body);
+    for (const Band& line : shutLines) LayBand(b, surface, line);
+    // The bands go first in the mesh, the most proud first, so that the body and the bands under them are
+    // hidden by the depth test before they are shaded rather than shaded and then drawn over.
+    std::vector<const Band*> order;
+    for (const Band& band : detail.bands) order.push_back(&band);
+    std::stable_sort(order.begin(), order.end(), [](const Band* a, const Band* c) { return a->proud > c->proud; });
+    Builder laid;
+    for (const Band* band : order) LayBand(laid, surface, *band);
+    b.data.vertices.insert(b.data.vertices.begin(), laid.data.vertices.begin(), laid.data.vertices.end());
+    for (const auto& [x, y, r] : detail.roundLamps)
+      for (float sx : {1.0f, -1.0f}) {
+        Disc(b, {sx * x, y, hl + 0.006f}, r + 0.012f, 1, kChrome, kMatMetal);
+        Disc(b, {sx * x, y, hl + 0.01f}, r, 1, kHeadlight, kMatLamp);
+      }
+    if (detail.lampsOwn) {
+      // The number plates, on the front bumper and in the tail.
+      b.Box({-0.2f, fb + 0.02f, hl + 0.035f}, {0.2f, fb + 0.1f, hl + 0.05f}, kWhite, 0);
+      b.Box({-0.2f, rb + 0.18f, -hl - 0.015f}, {0.2f, rb + 0.29f, -hl + 0.01f}, kWhite, 0);
+    }
   }
   // Door mirrors at the windscreen's foot.
   for (float sx : {1.0f, -1.0f}) {
@@ -936,8 +1401,8 @@ MeshData Lamp() {
 
 CarSize CarSizeOf(const std::string& key) {
   for (const CarShape& s : Shapes())
-    if (key == s.key) return {s.length, s.width, AxleZ(s), WheelX(s)};
-  return {4, 1.7f, 1.25f, 0.73f};
+    if (key == s.key) return {s.length, s.width, FrontAxle(s), RearAxle(s), WheelX(s)};
+  return {4, 1.7f, 1.25f, 1.25f, 0.73f};
 }
 
 const std::vector<std::string>& CarKeys() {

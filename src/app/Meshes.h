@@ -38,9 +38,10 @@ std::vector<ShadowVertex> BuildShadowMesh();
 // Builds the named mesh; unknown names give a unit box (so nothing in the world goes invisible).
 MeshData BuildMesh(const std::string& name);
 
-// A car model's size and where its wheels go (metres: axle z either side of the middle, wheel x either side).
+// A car model's size and where its wheels go (metres: the front axle's z ahead of the middle, the rear one's
+// behind it, wheel x either side).
 struct CarSize {
-  float length, width, axleZ, wheelX;
+  float length, width, frontAxle, rearAxle, wheelX;
 };
 CarSize CarSizeOf(const std::string& key);
 

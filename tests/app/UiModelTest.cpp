@@ -145,13 +145,34 @@ TEST(Meshes, EveryBodyClearsItsWheels) {
     int inside = 0;
     for (const MeshVertex& v : m.vertices) {
       bool inX = std::fabs(std::fabs(v.px) - size.wheelX) < 0.09f;
-      bool inZ = std::fabs(std::fabs(v.pz) - size.axleZ) < 0.24f;
+      bool inZ = std::fabs(v.pz - size.frontAxle) < 0.24f || std::fabs(v.pz + size.rearAxle) < 0.24f;
       if (inX && inZ && v.py > 0.05f && v.py < 0.58f) ++inside;
     }
     EXPECT_EQ(inside, 0) << key;
     // And the wheels stand under the body, not beyond its ends or sides.
-    EXPECT_LT(size.axleZ + 0.33f, size.length / 2) << key;
+    EXPECT_LT(size.frontAxle + 0.33f, size.length / 2) << key;
+    EXPECT_LT(size.rearAxle + 0.33f, size.length / 2) << key;
     EXPECT_LT(size.wheelX, size.width / 2) << key;
+  }
+}
+
+// Every car shows lit headlamps facing forward at its nose and red tail lamps facing back at its tail, the same on
+// both sides: a lamp laid where the body has no surface, or on one side only, would show here.
+TEST(Meshes, EveryCarHasItsLampsAtBothEndsOnBothSides) {
+  for (const std::string& key : CarKeys()) {
+    const CarSize size = CarSizeOf(key);
+    const MeshData m = BuildMesh("car:" + key);
+    int head[2] = {0, 0}, tail[2] = {0, 0};
+    for (const MeshVertex& v : m.vertices) {
+      if (v.paint != 3.0f || std::fabs(v.px) < 1e-4f) continue;
+      const int side = v.px > 0 ? 1 : 0;
+      if (v.r > 0.9f && v.g > 0.9f && v.pz > size.length / 2 - 0.7f && v.nz > 0.3f) ++head[side];
+      if (v.r > 0.6f && v.g < 0.2f && v.pz < -size.length / 2 + 0.7f && v.nz < -0.3f) ++tail[side];
+    }
+    EXPECT_GT(head[0], 0) << key << " has no headlamps";
+    EXPECT_GT(tail[0], 0) << key << " has no tail lamps";
+    EXPECT_EQ(head[0], head[1]) << key;
+    EXPECT_EQ(tail[0], tail[1]) << key;
   }
 }
 

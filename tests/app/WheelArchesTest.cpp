@@ -1,5 +1,5 @@
-// Every car's wheels stand out of its body's sides, on the drivable car and on the garage mock-up, so the
-// rims the player bought show whatever the ride height.
+// Every car's wheels sit in its body's arches and stand out of its sides, on the drivable car and on the garage
+// mock-up, so the rims the player bought show whatever the ride height.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ float BodyHalfWidth(const MeshData& mesh, float y0, float y1) {
   return half;
 }
 
-TEST(WheelArches, TyresStandOutOfTheBodyOfEveryCarAtEveryRideHeight) {
+TEST(WheelArches, TyresSitInTheArchesAndStandOutOfTheBodyAtEveryRideHeight) {
   constexpr float kTyreHalfWidth = 0.11f;
   const MeshData tyre = BuildMesh("wheel:0");
   float tyreX = 0;
@@ -37,6 +37,17 @@ TEST(WheelArches, TyresStandOutOfTheBodyOfEveryCarAtEveryRideHeight) {
     ASSERT_NE(mockup, nullptr);
     const MeshData body = BuildMesh("car:" + std::string(car.key));
     ASSERT_FALSE(body.vertices.empty());
+    // The scene mounts the wheels where the body has its arches: the model's own axles and track.
+    const CarSize size = CarSizeOf(std::string(car.key));
+    const float spots[4][2] = {{-size.wheelX, size.frontAxle},
+                               {size.wheelX, size.frontAxle},
+                               {-size.wheelX, -size.rearAxle},
+                               {size.wheelX, -size.rearAxle}};
+    for (size_t w = 0; w < 4; ++w) {
+      const Vec3 at = mockup->Child(1)->Child(w)->LocalPosition();
+      EXPECT_FLOAT_EQ(at.x, spots[w][0]) << "wheel " << w;
+      EXPECT_FLOAT_EQ(at.z, spots[w][1]) << "wheel " << w;
+    }
     for (int level : {0, 3}) {
       h.Cmd("call " + std::string(car.mockupName) + ":MockupController.SetDistanceWheelFromCar " +
             std::to_string(level));

@@ -28,30 +28,31 @@ struct StockCar {
   float shiftDelay;
   float frontSuspension, rearSuspension;
   Vec3 bodySize;
+  float frontAxle, rearAxle;  // how far ahead of and behind the middle the axles are: the model's own wheelbase
 };
 constexpr std::array<StockCar, 22> kStock{{
-    {"fusca", 4, 0.35f, 0.6f, 0.34f, 0.36f, {1.55f, 1.5f, 4.05f}},
-    {"brasilia", 4, 0.35f, 0.6f, 0.33f, 0.35f, {1.6f, 1.45f, 4.0f}},
-    {"gol", 5, 0.28f, 0.5f, 0.3f, 0.3f, {1.6f, 1.4f, 3.8f}},
-    {"chevette", 4, 0.32f, 0.55f, 0.32f, 0.33f, {1.57f, 1.33f, 4.2f}},
-    {"opala", 4, 0.3f, 0.55f, 0.34f, 0.34f, {1.76f, 1.38f, 4.75f}},
-    {"uno", 5, 0.28f, 0.5f, 0.3f, 0.31f, {1.55f, 1.44f, 3.69f}},
-    {"escort", 5, 0.27f, 0.5f, 0.3f, 0.3f, {1.64f, 1.4f, 4.05f}},
-    {"santana", 5, 0.27f, 0.5f, 0.31f, 0.31f, {1.7f, 1.4f, 4.55f}},
-    {"golg5", 5, 0.25f, 0.45f, 0.28f, 0.28f, {1.73f, 1.48f, 3.9f}},
-    {"voyage", 5, 0.25f, 0.45f, 0.28f, 0.29f, {1.66f, 1.46f, 4.22f}},
-    {"fiesta", 5, 0.25f, 0.45f, 0.28f, 0.28f, {1.7f, 1.47f, 3.92f}},
-    {"saveiro", 5, 0.26f, 0.48f, 0.29f, 0.32f, {1.7f, 1.5f, 4.5f}},
-    {"punto", 6, 0.22f, 0.4f, 0.27f, 0.27f, {1.69f, 1.49f, 4.06f}},
-    {"golf", 6, 0.2f, 0.35f, 0.27f, 0.27f, {1.78f, 1.45f, 4.2f}},
-    {"unoescada", 5, 0.3f, 0.5f, 0.31f, 0.33f, {1.55f, 1.8f, 3.69f}},
-    {"astra", 6, 0.21f, 0.38f, 0.27f, 0.27f, {1.71f, 1.43f, 4.11f}},
-    {"celta", 5, 0.26f, 0.48f, 0.29f, 0.29f, {1.62f, 1.43f, 3.74f}},
-    {"kombi", 4, 0.38f, 0.65f, 0.36f, 0.38f, {1.72f, 2.04f, 4.5f}},
-    {"civic", 6, 0.18f, 0.32f, 0.26f, 0.26f, {1.75f, 1.43f, 4.5f}},
-    {"camaro", 6, 0.15f, 0.3f, 0.25f, 0.25f, {1.9f, 1.36f, 4.8f}},
-    {"maverick", 4, 0.3f, 0.5f, 0.3f, 0.31f, {1.8f, 1.34f, 4.7f}},
-    {"passat", 5, 0.28f, 0.5f, 0.3f, 0.3f, {1.63f, 1.36f, 4.2f}},
+    {"fusca", 4, 0.35f, 0.6f, 0.34f, 0.36f, {1.55f, 1.5f, 4.05f}, 1.245f, 1.145f},
+    {"brasilia", 4, 0.35f, 0.6f, 0.33f, 0.35f, {1.6f, 1.45f, 4.0f}, 1.28f, 1.12f},
+    {"gol", 5, 0.28f, 0.5f, 0.3f, 0.3f, {1.6f, 1.4f, 3.8f}, 1.15f, 1.21f},
+    {"chevette", 4, 0.32f, 0.55f, 0.32f, 0.33f, {1.57f, 1.33f, 4.2f}, 1.35f, 1.04f},
+    {"opala", 4, 0.3f, 0.55f, 0.34f, 0.34f, {1.76f, 1.38f, 4.75f}, 1.475f, 1.195f},
+    {"uno", 5, 0.28f, 0.5f, 0.3f, 0.31f, {1.55f, 1.44f, 3.69f}, 1.125f, 1.235f},
+    {"escort", 5, 0.27f, 0.5f, 0.3f, 0.3f, {1.64f, 1.4f, 4.05f}, 1.175f, 1.225f},
+    {"santana", 5, 0.27f, 0.5f, 0.31f, 0.31f, {1.7f, 1.4f, 4.55f}, 1.375f, 1.175f},
+    {"golg5", 5, 0.25f, 0.45f, 0.28f, 0.28f, {1.73f, 1.48f, 3.9f}, 1.15f, 1.32f},
+    {"voyage", 5, 0.25f, 0.45f, 0.28f, 0.29f, {1.66f, 1.46f, 4.22f}, 1.31f, 1.16f},
+    {"fiesta", 5, 0.25f, 0.45f, 0.28f, 0.28f, {1.7f, 1.47f, 3.92f}, 1.18f, 1.31f},
+    {"saveiro", 5, 0.26f, 0.48f, 0.29f, 0.32f, {1.7f, 1.5f, 4.5f}, 1.445f, 1.305f},
+    {"punto", 6, 0.22f, 0.4f, 0.27f, 0.27f, {1.69f, 1.49f, 4.06f}, 1.19f, 1.32f},
+    {"golf", 6, 0.2f, 0.35f, 0.27f, 0.27f, {1.78f, 1.45f, 4.2f}, 1.22f, 1.29f},
+    {"unoescada", 5, 0.3f, 0.5f, 0.31f, 0.33f, {1.55f, 1.8f, 3.69f}, 1.125f, 1.235f},
+    {"astra", 6, 0.21f, 0.38f, 0.27f, 0.27f, {1.71f, 1.43f, 4.11f}, 1.215f, 1.395f},
+    {"celta", 5, 0.26f, 0.48f, 0.29f, 0.29f, {1.62f, 1.43f, 3.74f}, 1.15f, 1.29f},
+    {"kombi", 4, 0.38f, 0.65f, 0.36f, 0.38f, {1.72f, 2.04f, 4.5f}, 1.4f, 1.0f},
+    {"civic", 6, 0.18f, 0.32f, 0.26f, 0.26f, {1.75f, 1.43f, 4.5f}, 1.3f, 1.4f},
+    {"camaro", 6, 0.15f, 0.3f, 0.25f, 0.25f, {1.9f, 1.36f, 4.8f}, 1.45f, 1.29f},
+    {"maverick", 4, 0.3f, 0.5f, 0.3f, 0.31f, {1.8f, 1.34f, 4.7f}, 1.4f, 1.22f},
+    {"passat", 5, 0.28f, 0.5f, 0.3f, 0.3f, {1.63f, 1.36f, 4.2f}, 1.25f, 1.22f},
 }};
 
 constexpr bool StockFollowsCatalog() {
@@ -63,21 +64,22 @@ static_assert(StockFollowsCatalog());
 
 const char* const kHolderNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 
+// Where a car's four wheels sit, in the holders' order (front left, front right, rear left, rear right): the tyres'
+// outer faces stand just out of the body's sides, so the rims show in their arches however low the body sits.
+std::array<Vec3, 4> WheelCorners(const StockCar& stock) {
+  const float x = stock.bodySize.x * 0.5f - 0.08f, y = 0.33f;
+  return {{{-x, y, stock.frontAxle}, {x, y, stock.frontAxle}, {-x, y, -stock.rearAxle}, {x, y, -stock.rearAxle}}};
+}
+
 // The wheel group with its four holders; each holder has kWheelModels models, the first one shown. Models 1 and
 // 3 carry a brake caliper that belongs to the corner, not the rim, so switching rims leaves it alone.
-Vec3 WheelSpot(Vec3 bodySize) { return {bodySize.x * 0.5f - 0.08f, 0.33f, bodySize.z * 0.5f - 0.75f}; }
-
-std::array<ObjectRef, 4> BuildWheels(World& w, GameObject& car, Vec3 bodySize) {
+std::array<ObjectRef, 4> BuildWheels(World& w, GameObject& car, const StockCar& stock) {
   GameObject& group = w.CreateObject("Wheels", &car);
-  // The tyres' outer faces stand just out of the body's sides, so the rims show in their arches however
-  // low the body sits.
-  const float x = WheelSpot(bodySize).x;
-  const float z = WheelSpot(bodySize).z;
-  const Vec3 spots[4] = {{-x, 0.33f, z}, {x, 0.33f, z}, {-x, 0.33f, -z}, {x, 0.33f, -z}};
+  const std::array<Vec3, 4> spots = WheelCorners(stock);
   std::array<ObjectRef, 4> holders;
   for (int h = 0; h < 4; ++h) {
     GameObject& holder = w.CreateObject(kHolderNames[h], &group);
-    holder.SetLocalPosition(spots[h]);
+    holder.SetLocalPosition(spots[static_cast<size_t>(h)]);
     for (int m = 0; m < kWheelModels; ++m) {
       GameObject& model = w.CreateObject("Wheel" + std::to_string(m), &holder);
       model.AddComponent<MeshRenderer>().mesh = "wheel:" + std::to_string(m);
@@ -143,7 +145,7 @@ GameObject& BuildDrivableCar(World& w, const CarInfo& info, const StockCar& stoc
   auto& parts = car.AddComponent<CarCustomParts>();
 
   vehicle.bodyVisual = BuildBody(w, car, info, paint).Ref();
-  const auto holders = BuildWheels(w, car, stock.bodySize);
+  const auto holders = BuildWheels(w, car, stock);
   TakeHolders(parts, holders);
   vehicle.wheelVisuals = holders;
 
@@ -166,7 +168,7 @@ GameObject& BuildMockup(World& w, const CarInfo& info, const StockCar& stock, Ma
   mockup.SetWorldPosition(kGaragePlatformTop);
   auto& look = mockup.AddComponent<MockupController>();
   BuildBody(w, mockup, info, paint);
-  const auto holders = BuildWheels(w, mockup, stock.bodySize);
+  const auto holders = BuildWheels(w, mockup, stock);
   TakeHolders(look, holders);
   mockup.SetActive(false);
   return mockup;
@@ -202,10 +204,9 @@ void BuildCarsArea(World& w) {
   }
 }
 
-Vec3 WheelSpotOf(std::string_view key) {
-  for (const StockCar& stock : kStock)
-    if (stock.key == key) return WheelSpot(stock.bodySize);
-  return WheelSpot({1.7f, 1.4f, 4.2f});
+std::array<Vec3, 4> WheelCornersOf(std::string_view key) {
+  const int i = CarIndex(key);
+  return WheelCorners(kStock[static_cast<size_t>(i < 0 ? CarIndex("gol") : i)]);
 }
 
 }  // namespace g22

@@ -1,6 +1,7 @@
 // Shared facts of the garage areas' builders: where things stand and what the garage's manager object is called.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "engine/Material.h"
@@ -28,8 +29,8 @@ inline constexpr int kWheelModels = 4;
 // null for a key outside the catalog. Networked car templates use it with Driver::Remote and no mock-up.
 GameObject* BuildCarObject(World& w, std::string_view key, Driver driver, bool isOfflineMode, Material& paint);
 
-// Where a car model's wheels sit (x either side, z either side of the middle, metres), as its body is drawn with
-// them in its arches; a key outside the catalog gets a middling car's.
-Vec3 WheelSpotOf(std::string_view key);
+// Where a car model's four wheels sit (metres from its middle; front left, front right, rear left, rear right), as
+// its body is drawn with them in its arches; a key outside the catalog gets the gol's.
+std::array<Vec3, 4> WheelCornersOf(std::string_view key);
 
 }  // namespace g22

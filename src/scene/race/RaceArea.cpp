@@ -188,13 +188,11 @@ GameObject& BuildOpponent(World& w, const std::string& name, const std::string& 
   mesh.mesh = "car:" + model;
   mesh.materials = {&w.GetMaterial("OponentPaint")};
   GameObject& wheels = w.CreateObject("Wheels", &car);
-  const Vec3 spot = WheelSpotOf(model);
-  const Vec3 corners[4] = {
-      {-spot.x, spot.y, spot.z}, {spot.x, spot.y, spot.z}, {-spot.x, spot.y, -spot.z}, {spot.x, spot.y, -spot.z}};
+  const std::array<Vec3, 4> corners = WheelCornersOf(model);
   const char* const names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (int i = 0; i < 4; ++i) {
     GameObject& wheel = w.CreateObject(names[i], &wheels);
-    wheel.SetLocalPosition(corners[i]);
+    wheel.SetLocalPosition(corners[static_cast<size_t>(i)]);
     wheel.AddComponent<MeshRenderer>().mesh = "wheel:0";
     vehicle.wheelVisuals[static_cast<size_t>(i)] = wheel.Ref();
   }
