@@ -32,6 +32,9 @@ struct WindowSettings {
   Setting<int> width, height;
   Setting<bool> fullscreen, vsync, frameStats;
   Setting<bool> gles;  // OpenGL ES 3.0, the phone's renderer, instead of desktop GL 3.3
+  Setting<int> shadows;
+  Setting<int> shadowMapSize;
+  Setting<int> msaa;  // samples per pixel of the window's buffers; 0 or 1 for none
 };
 // Defines them (once; a second call gives the same handles).
 WindowSettings DefineFrontEndSettings(Settings& settings);
@@ -44,6 +47,7 @@ struct FrameTimes {
   std::vector<float> cpuMs;  // each frame's CPU time, for the median: the first frames also compile shaders
   long drawCalls = 0;        // draw calls of the last frame, 3D and interface
   long vertices = 0;         // 3D vertices of the last frame
+  long sunPasses = 0;        // frames that drew the sun's shadow map again
 };
 
 class FrontEnd {
@@ -72,6 +76,7 @@ class FrontEnd {
   bool InBackground() const { return background_; }
   bool AudioPaused() const { return audio_.Paused(); }
   const FrameTimes& Times() const { return times_; }
+  const SceneRenderer& Scene() const { return scene_; }
   const WindowSettings window;
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
 
