@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 
 #include "app/Gl.h"
 #include "app/Meshes.h"
@@ -328,6 +330,9 @@ void SceneRenderer::Shutdown() {
   for (auto& [name, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
+    glDeleteVertexArrays(1, &m.casterVao);
+    glDeleteBuffers(1, &m.casterVbo);
+    glDeleteBuffers(1, &m.casterEbo);
   }
   meshes_.clear();
   if (shadowVao_) glDeleteVertexArrays(1, &shadowVao_);
@@ -345,6 +350,35 @@ void SceneRenderer::Shutdown() {
   sun_.builtSize = 0;
   sun_.drawnFrom.clear();
 }
+
+namespace {
+
+// What a mesh casts into the sun's map is only its shape: its corners merged where they fall in the same small
+// cell (the faces' own normals and colours split them) and indexed, so each is transformed once and the
+// triangles a merge folds flat are dropped. The cell is well under a texel of the map.
+constexpr float kCasterCell = 0.01f;
+
+void CasterShape(const std::vector<MeshVertex>& vertices, std::vector<float>& points, std::vector<uint32_t>& indices) {
+  std::unordered_map<uint64_t, uint32_t> seen;
+  seen.reserve(vertices.size());
+  std::vector<uint32_t> corner(vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const MeshVertex& v = vertices[i];
+    auto cell = [](float c) {
+      return static_cast<uint64_t>(static_cast<int64_t>(std::lround(c / kCasterCell)) & 0x1FFFFF);
+    };
+    const uint64_t key = cell(v.px) | cell(v.py) << 21 | cell(v.pz) << 42;
+    auto [it, fresh] = seen.emplace(key, static_cast<uint32_t>(points.size() / 3));
+    if (fresh) points.insert(points.end(), {v.px, v.py, v.pz});
+    corner[i] = it->second;
+  }
+  for (size_t t = 0; t + 2 < corner.size(); t += 3) {
+    const uint32_t a = corner[t], b = corner[t + 1], c = corner[t + 2];
+    if (a != b && b != c && a != c) indices.insert(indices.end(), {a, b, c});
+  }
+}
+
+}  // namespace
 
 SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   auto it = meshes_.find(name);
@@ -369,6 +403,24 @@ SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   BindInstanceAttributes();
   glBindVertexArray(0);
   m.count = static_cast<GLsizei>(data.vertices.size());
+  std::vector<float> points;
+  std::vector<uint32_t> indices;
+  CasterShape(data.vertices, points, indices);
+  glGenVertexArrays(1, &m.casterVao);
+  glGenBuffers(1, &m.casterVbo);
+  glGenBuffers(1, &m.casterEbo);
+  glBindVertexArray(m.casterVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.casterVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(points.size() * sizeof(float)), points.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.casterEbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  BindInstanceAttributes();
+  glBindVertexArray(0);
+  m.casterCount = static_cast<GLsizei>(indices.size());
+  m.casterCorners = static_cast<long>(points.size() / 3);
   for (const MeshVertex& v : data.vertices) {
     m.radius = std::max(m.radius, std::sqrt(v.px * v.px + v.py * v.py + v.pz * v.pz));
     m.minZ = std::min(m.minZ, v.pz);
@@ -705,10 +757,11 @@ int SceneRenderer::DrawSunMap() {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.list.size() * sizeof(Instance)), c.list.data(),
                  GL_STREAM_DRAW);
-    glBindVertexArray(c.mesh->vao);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, c.mesh->count, static_cast<GLsizei>(c.list.size()));
+    glBindVertexArray(c.mesh->casterVao);
+    glDrawElementsInstanced(GL_TRIANGLES, c.mesh->casterCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(c.list.size()));
     ++calls;
-    vertices_ += static_cast<long>(c.mesh->count) * static_cast<long>(c.list.size());
+    vertices_ += c.mesh->casterCorners * static_cast<long>(c.list.size());
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -47,6 +47,10 @@ class SceneRenderer {
     // With minZ, the footprint a car body's shadow covers.
     float maxZ = 0, minX = 0, maxX = 0;
     float minY = 0, maxY = 0;  // with the rest, the box round the model
+    // Its shape alone, indexed, for the sun's depth pass.
+    GLuint casterVao = 0, casterVbo = 0, casterEbo = 0;
+    GLsizei casterCount = 0;  // indices
+    long casterCorners = 0;
   };
   struct Instance {
     float model[16];
