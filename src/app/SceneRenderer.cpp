@@ -821,9 +821,11 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     depthWidth_ = width;
     depthHeight_ = height;
   }
-  if (clear != 0) glClear(clear);
   nearHalf_ = !nearHalf_;
-  if (cam == nullptr || width <= 0 || height <= 0) return 0;
+  if (cam == nullptr || width <= 0 || height <= 0) {
+    if (clear != 0) glClear(clear);
+    return 0;
+  }
 
   GameObject& co = cam->Object();
   float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -939,6 +941,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     }
     calls += DrawSunMap();
     glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
     // The ground takes the shadows only where they can fall: under each car its own road, under the rest
     // the road of the car the map is fitted round. The wheels' lie within their car's.
     const Ground* main = nullptr;
@@ -980,6 +983,13 @@ int SceneRenderer::Draw(World& world, int width, int height) {
       s.model[12] += away.x;
       s.model[14] += away.z;
     }
+  }
+
+  // The window is cleared only now, after the sun's pass: a software rasteriser then clears each tile of it as
+  // it first draws there, rather than in a pass of its own before switching to the map and back.
+  if (clear != 0) {
+    if ((clear & GL_DEPTH_BUFFER_BIT) != 0) GlClearDepth(0.5f);
+    glClear(clear);
   }
 
   // Near things first: the depth test then drops most hidden pixels before they are shaded and written.
