@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "app/Gl.h"
@@ -330,6 +331,7 @@ void SceneRenderer::Shutdown() {
   for (auto& [name, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
     glDeleteVertexArrays(1, &m.casterVao);
     glDeleteBuffers(1, &m.casterVbo);
     glDeleteBuffers(1, &m.casterEbo);
@@ -378,6 +380,32 @@ void CasterShape(const std::vector<MeshVertex>& vertices, std::vector<float>& po
   }
 }
 
+// The models come as triangle lists, each corner written out for every triangle it belongs to. Drawn indexed,
+// a corner that several triangles share exactly (a smooth surface) is transformed and lit once, not once a
+// triangle: on a software rasteriser that is most of the cost of a detailed model.
+void ShareCorners(const std::vector<MeshVertex>& vertices, std::vector<MeshVertex>& corners,
+                  std::vector<uint32_t>& order) {
+  struct Same {
+    bool operator()(const MeshVertex* a, const MeshVertex* b) const { return std::memcmp(a, b, sizeof *a) == 0; }
+  };
+  struct Hash {
+    size_t operator()(const MeshVertex* v) const {
+      uint64_t h = 1469598103934665603ull;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(v);
+      for (size_t i = 0; i < sizeof *v; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  std::unordered_map<const MeshVertex*, uint32_t, Hash, Same> seen;
+  seen.reserve(vertices.size());
+  order.reserve(vertices.size());
+  for (const MeshVertex& v : vertices) {
+    auto [it, fresh] = seen.emplace(&v, static_cast<uint32_t>(corners.size()));
+    if (fresh) corners.push_back(v);
+    order.push_back(it->second);
+  }
+}
+
 }  // namespace
 
 SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
@@ -385,12 +413,19 @@ SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   if (it != meshes_.end()) return it->second;
   MeshData data = BuildMesh(name);
   GpuMesh m;
+  std::vector<MeshVertex> corners;
+  std::vector<uint32_t> order;
+  ShareCorners(data.vertices, corners, order);
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ebo);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-               data.vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(MeshVertex)), corners.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(order.size() * sizeof(uint32_t)), order.data(),
+               GL_STATIC_DRAW);
   const GLsizei stride = sizeof(MeshVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, px)));
@@ -402,7 +437,8 @@ SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, paint)));
   BindInstanceAttributes();
   glBindVertexArray(0);
-  m.count = static_cast<GLsizei>(data.vertices.size());
+  m.count = static_cast<GLsizei>(order.size());
+  m.corners = static_cast<long>(corners.size());
   std::vector<float> points;
   std::vector<uint32_t> indices;
   CasterShape(data.vertices, points, indices);
@@ -1075,7 +1111,8 @@ int SceneRenderer::Draw(World& world, int width, int height) {
       glUseProgram(programs_[want].id);
       current = want;
     }
-    glDrawArraysInstanced(GL_TRIANGLES, 0, b->mesh->count, static_cast<GLsizei>(b->sorted.size()));
+    glDrawElementsInstanced(GL_TRIANGLES, b->mesh->count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(b->sorted.size()));
     ++calls;
     vertices_ += static_cast<long>(b->mesh->count) * static_cast<long>(b->sorted.size());
   }

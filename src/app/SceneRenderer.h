@@ -40,10 +40,11 @@ class SceneRenderer {
 
  private:
   struct GpuMesh {
-    GLuint vao = 0, vbo = 0;
-    GLsizei count = 0;
-    float radius = 0;  // of the model's bounding sphere about its origin
-    float minZ = 0;    // the rearmost point (a car's tail)
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei count = 0;  // indices: three a triangle
+    long corners = 0;   // distinct corners they index
+    float radius = 0;   // of the model's bounding sphere about its origin
+    float minZ = 0;     // the rearmost point (a car's tail)
     // With minZ, the footprint a car body's shadow covers.
     float maxZ = 0, minX = 0, maxX = 0;
     float minY = 0, maxY = 0;  // with the rest, the box round the model
