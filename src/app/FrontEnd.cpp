@@ -61,6 +61,14 @@ std::string KeyName(SDL_Keycode k) {
   return n;
 }
 
+// A phone's GPU resolves multisampled tiles on chip, so 4 samples cost it little; a software rasteriser pays for
+// every sample in memory, and a desktop card is left to its driver's settings.
+#ifdef __ANDROID__
+constexpr int kDefaultMsaa = 4;
+#else
+constexpr int kDefaultMsaa = 0;
+#endif
+
 int MouseIndex(Uint8 b) {
   return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1;
 }
@@ -79,6 +87,12 @@ WindowSettings DefineFrontEndSettings(Settings& s) {
   w.density =
       s.Define("ui_density", 0.0f,
                "pixels per point of the screen, which sets the smallest text size (0: as the system says)", 0.0, 8.0);
+  w.shadows =
+      s.Define("r_shadows", 1, "the sun's shadows: 0 none, 1 the cars', 2 also the trees', posts' and lamps'", 0, 2);
+  w.shadowMapSize = s.Define("r_shadowMapSize", 1024, "texels a side of the sun's depth map", 256, 4096);
+  w.msaa =
+      s.Define("r_msaa", kDefaultMsaa,
+               "anti-aliasing: samples per pixel (0, 2, 4 or 8; fewer when the driver refuses), at the next start");
   return w;
 }
 
@@ -120,6 +134,8 @@ bool FrontEnd::Init(std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // The ground's shadows mark the pixels they have darkened (see SceneRenderer).
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   width_ = window.width.Get();
   height_ = window.height.Get();
   // The game is laid out for landscape: a phone turns it either way up, never to portrait (the manifest
@@ -127,15 +143,29 @@ bool FrontEnd::Init(std::string* error) {
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (window.fullscreen.Get()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Garagem 22", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
-  if (window_ == nullptr) {
-    *error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
-  }
-  gl_ = SDL_GL_CreateContext(window_);
-  if (gl_ == nullptr) {
-    *error = std::string(gles ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") + SDL_GetError();
-    return false;
+  // Anti-aliased when asked: a driver without that many samples gets half as many, down to none, since a
+  // picture without anti-aliasing beats no picture.
+  int samples = std::clamp(window.msaa.Get(), 0, 16);
+  std::string refused;
+  for (;;) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+    window_ = SDL_CreateWindow("Garagem 22", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, flags);
+    if (window_ != nullptr) {
+      gl_ = SDL_GL_CreateContext(window_);
+      if (gl_ != nullptr) break;
+    }
+    const std::string why = SDL_GetError();
+    if (samples <= 1) {
+      *error = window_ == nullptr
+                   ? "cannot open a window: " + why
+                   : std::string(gles ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") + why;
+      return false;
+    }
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    refused += (refused.empty() ? "" : ", ") + std::to_string(samples) + " samples (" + why + ")";
+    samples /= 2;
   }
   SetGlesContext(gles);
 #ifndef G22_GLES_ONLY
@@ -159,11 +189,19 @@ bool FrontEnd::Init(std::string* error) {
     *error = "asked for " + std::string(gles ? "OpenGL ES" : "desktop OpenGL") + ", got " + glString(GL_VERSION);
     return false;
   }
+  int gotSamples = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &gotSamples);
+  session_.GetLog().Write(
+      "anti-aliasing: " + (gotSamples > 1 ? std::to_string(gotSamples) + "x multisampling" : std::string("off")) +
+      (refused.empty() ? "" : "; refused " + refused));
   SDL_GL_SetSwapInterval(window.vsync.Get() ? 1 : 0);
   settingsVersion_ = session_.GetSettings().Version();
   appliedWindow_ = {window.width.Get(), window.height.Get(), window.fullscreen.Get() ? 1 : 0};
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   if (!scene_.Init(error) || !ui_.Init(error)) return false;
+  int stencil = 0;
+  SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+  scene_.SetStencilBits(stencil);
   if (!ui_.Warning().empty()) session_.GetLog().Write(ui_.Warning());
   ReadDrawableSize();
   if (std::string why; !audio_.Init(&why)) session_.GetLog().Write(why);
@@ -588,8 +626,11 @@ void FrontEnd::DrawConsole() {
 void FrontEnd::Render() {
   World& world = session_.CurrentWorld();
   long before = scene_.VerticesDrawn();
+  const long passesBefore = scene_.SunPasses();
+  scene_.SetSunShadows(window.shadows.Get(), window.shadowMapSize.Get());
   times_.drawCalls = scene_.Draw(world, width_, height_);
   times_.vertices = scene_.VerticesDrawn() - before;
+  times_.sunPasses += scene_.SunPasses() - passesBefore;
   const long uiBefore = ui_.DrawCalls();
   ui_.Draw(world, width_, height_);
   times_.drawCalls += ui_.DrawCalls() - uiBefore;

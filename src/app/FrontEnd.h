@@ -34,6 +34,9 @@ struct WindowSettings {
   Setting<bool> fullscreen, vsync, frameStats;
   Setting<bool> gles;      // OpenGL ES 3.0, the phone's renderer, instead of desktop GL 3.3
   Setting<float> density;  // drawn pixels per point for sizing texts; 0 asks the system
+  Setting<int> shadows;
+  Setting<int> shadowMapSize;
+  Setting<int> msaa;  // samples per pixel of the window's buffers; 0 or 1 for none
 };
 // Defines them (once; a second call gives the same handles).
 WindowSettings DefineFrontEndSettings(Settings& settings);
@@ -46,6 +49,7 @@ struct FrameTimes {
   std::vector<float> cpuMs;  // each frame's CPU time, for the median: the first frames also compile shaders
   long drawCalls = 0;        // draw calls of the last frame, 3D and interface
   long vertices = 0;         // 3D vertices of the last frame
+  long sunPasses = 0;        // frames that drew the sun's shadow map again
 };
 
 class FrontEnd {
@@ -80,6 +84,7 @@ class FrontEnd {
   float MinTextPx() const { return ui_.MinTextPx(); }
   // The texts of the last frame drawn, with their sizes and whether they kept inside their rectangles.
   const std::vector<UiRenderer::DrawnText>& DrawnTexts() const { return ui_.DrawnTexts(); }
+  const SceneRenderer& Scene() const { return scene_; }
   const WindowSettings window;
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
 

@@ -13,7 +13,7 @@ constexpr const char* kDesktopVersion = "#version 330 core";
 // 10 bits, and every ES 3.0 device has highp in fragment shaders.
 constexpr const char* kEsPrologue =
     "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-    "precision highp sampler2D;";
+    "precision highp sampler2D;\nprecision highp sampler2DShadow;";
 
 GLuint Compile(GLenum kind, const char* text, std::string* error) {
   std::string full = ShaderForContext(text, gles);

@@ -261,9 +261,9 @@ int Run(int argc, char** argv) {
     std::nth_element(cpu.begin(), cpu.begin() + static_cast<long>(cpu.size() / 2), cpu.end());
     std::fprintf(stderr,
                  "first frame %.1f ms after start; %ld frames: %.2f ms per frame, %.2f ms of CPU per frame (median "
-                 "%.2f); %ld draw calls, %ld vertices\n",
+                 "%.2f); %ld draw calls, %ld vertices; the sun's shadow map drawn in %ld frames\n",
                  t.startToFirstFrameMs, t.frames, t.wallMsSum / static_cast<double>(t.frames),
-                 t.cpuMsSum / static_cast<double>(t.frames), cpu[cpu.size() / 2], t.drawCalls, t.vertices);
+                 t.cpuMsSum / static_cast<double>(t.frames), cpu[cpu.size() / 2], t.drawCalls, t.vertices, t.sunPasses);
   }
   front.Shutdown();
   return rc;

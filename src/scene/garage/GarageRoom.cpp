@@ -42,8 +42,10 @@ void DressRoom(World& w, GameObject& room) {
   Panel(w, room, "DadoRight", {7.88f, 0.6f, 0}, {0.05f, 1.2f, 16}, dado);
   Model(w, room, "StripeBack", "hazard:16", {0, 1.25f, -7.86f});
   Model(w, room, "StripeLeft", "hazard:16", {-7.86f, 1.25f, 0}, 90);
+  // The strip lights are what the room is lit by: they throw no shadow of their own.
   for (float x : {-4.0f, 0.0f, 4.0f})
-    for (float z : {-4.0f, 2.0f}) Model(w, room, "StripLight", "striplight", {x, 5.94f, z});
+    for (float z : {-4.0f, 2.0f})
+      Model(w, room, "StripLight", "striplight", {x, 5.94f, z}).GetComponent<MeshRenderer>()->castShadows = false;
   // The sign: a dark board with a red band, centred on the back wall.
   Material& board = w.GetMaterial("GarageSign");
   board.color = {0.08f, 0.08f, 0.1f, 1};
