@@ -69,6 +69,14 @@ constexpr int kDefaultMsaa = 4;
 constexpr int kDefaultMsaa = 0;
 #endif
 
+// A rasteriser on the CPU pays for the sun's depth map and every shadowed pixel out of the frame's own time:
+// there the shadows would cost a third of a race frame.
+bool IsSoftwareRasteriser(const std::string& renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"})
+    if (renderer.find(name) != std::string::npos) return true;
+  return false;
+}
+
 int MouseIndex(Uint8 b) {
   return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1;
 }
@@ -88,7 +96,10 @@ WindowSettings DefineFrontEndSettings(Settings& s) {
       s.Define("ui_density", 0.0f,
                "pixels per point of the screen, which sets the smallest text size (0: as the system says)", 0.0, 8.0);
   w.shadows =
-      s.Define("r_shadows", 1, "the sun's shadows: 0 none, 1 the cars', 2 also the trees', posts' and lamps'", 0, 2);
+      s.Define("r_shadows", -1,
+               "the sun's shadows: 0 none, 1 the cars', 2 also the trees', posts' and lamps'; -1 as the renderer "
+               "affords (the cars' on a graphics chip, none on a software rasteriser)",
+               -1, 2);
   w.shadowMapSize = s.Define("r_shadowMapSize", 1024, "texels a side of the sun's depth map", 256, 4096);
   w.msaa =
       s.Define("r_msaa", kDefaultMsaa,
@@ -185,6 +196,9 @@ bool FrontEnd::Init(std::string* error) {
   };
   // Which path draws matters when two machines show different pictures.
   session_.GetLog().Write("renderer: " + glString(GL_VERSION) + " on " + glString(GL_RENDERER));
+  softwareRenderer_ = IsSoftwareRasteriser(glString(GL_RENDERER));
+  if (window.shadows.Get() < 0 && softwareRenderer_)
+    session_.GetLog().Write("sun shadows: off on a software rasteriser (--set r_shadows=1 draws them)");
   if (gles != (glString(GL_VERSION).rfind("OpenGL ES", 0) == 0)) {
     *error = "asked for " + std::string(gles ? "OpenGL ES" : "desktop OpenGL") + ", got " + glString(GL_VERSION);
     return false;
@@ -627,7 +641,7 @@ void FrontEnd::Render() {
   World& world = session_.CurrentWorld();
   long before = scene_.VerticesDrawn();
   const long passesBefore = scene_.SunPasses();
-  scene_.SetSunShadows(window.shadows.Get(), window.shadowMapSize.Get());
+  scene_.SetSunShadows(SunShadows(), window.shadowMapSize.Get());
   times_.drawCalls = scene_.Draw(world, width_, height_);
   times_.vertices = scene_.VerticesDrawn() - before;
   times_.sunPasses += scene_.SunPasses() - passesBefore;

@@ -85,6 +85,12 @@ class FrontEnd {
   // The texts of the last frame drawn, with their sizes and whether they kept inside their rectangles.
   const std::vector<UiRenderer::DrawnText>& DrawnTexts() const { return ui_.DrawnTexts(); }
   const SceneRenderer& Scene() const { return scene_; }
+  // The shadows drawn: r_shadows, or when it says "as the renderer affords", the cars' on a graphics chip and
+  // none on a software rasteriser.
+  int SunShadows() const {
+    const int asked = window.shadows.Get();
+    return asked >= 0 ? asked : (softwareRenderer_ ? 0 : 1);
+  }
   const WindowSettings window;
   void MarkProcessStart(uint64_t counter) { processStart_ = counter; }
 
@@ -109,6 +115,7 @@ class FrontEnd {
   std::array<int, 3> appliedWindow_{};  // width, height and fullscreen as last set on the window
   bool closeRequested_ = false;
   bool background_ = false;
+  bool softwareRenderer_ = false;  // the GL driver rasterises on the CPU
   bool consoleOpen_ = false;
   std::string consoleLine_;
   std::string consoleReply_;

@@ -2,7 +2,8 @@
 # The game's look against the pictures kept in tests/app/look: the gallery of all 22 cars, the garage, the street,
 # the race start and the result, each taken in the real window under Xvfb at 1280x720 and compared at half size
 # (640x360). The same Mesa draws the same frame to the byte; the tolerance only absorbs small rounding differences
-# between builds of the software renderer, far below what any change to a car, the light or the city makes.
+# between builds of the software renderer, far below what any change to a car, the light or the city makes. The
+# sun's shadows are asked for: the software renderer leaves them off by itself, a graphics chip draws them.
 #
 # usage: look_check.sh GARAGEM22_BINARY [OUT_DIR] [--update]
 #   --update writes the new pictures over the kept ones, for when a change to the look is meant.
@@ -21,7 +22,7 @@ rm -f "$out"/*.png
 
 run() {
   (cd "$out" && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
-    "$bin" "$@" --data-dir "$data" --set r_vsync=0) >>"$out/look.log" 2>&1 || {
+    "$bin" "$@" --data-dir "$data" --set r_vsync=0 --set r_shadows=1) >>"$out/look.log" 2>&1 || {
     tail -n 20 "$out/look.log"
     echo "look: the game failed taking its pictures (log: $out/look.log)"
     exit 1

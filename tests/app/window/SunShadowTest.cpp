@@ -55,6 +55,8 @@ class SunShadow : public ::testing::Test {
     session_ = std::make_unique<Session>(o);
     std::string error;
     ASSERT_TRUE(session_->SetSetting("r_vsync", "0", &error)) << error;
+    // Drawn here on Mesa's software rasteriser, which leaves the shadows off unless asked.
+    ASSERT_TRUE(session_->SetSetting("r_shadows", "1", &error)) << error;
     for (const auto& [k, v] : settings) ASSERT_TRUE(session_->SetSetting(k, v, &error)) << error;
     front_ = std::make_unique<FrontEnd>(*session_);
     ASSERT_TRUE(front_->Init(&error)) << error;
