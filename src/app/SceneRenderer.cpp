@@ -408,6 +408,24 @@ void ShareCorners(const std::vector<MeshVertex>& vertices, std::vector<MeshVerte
 
 }  // namespace
 
+namespace {
+
+// A vertex array with its corners and the triangles' indices into them, left bound for its attributes.
+void UploadIndexed(GLuint& vao, GLuint& vbo, GLuint& ebo, const void* corners, size_t cornerBytes,
+                   const std::vector<uint32_t>& indices) {
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glGenBuffers(1, &ebo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cornerBytes), corners, GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+}
+
+}  // namespace
+
 SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   auto it = meshes_.find(name);
   if (it != meshes_.end()) return it->second;
@@ -416,16 +434,7 @@ SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   std::vector<MeshVertex> corners;
   std::vector<uint32_t> order;
   ShareCorners(data.vertices, corners, order);
-  glGenVertexArrays(1, &m.vao);
-  glGenBuffers(1, &m.vbo);
-  glGenBuffers(1, &m.ebo);
-  glBindVertexArray(m.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(MeshVertex)), corners.data(),
-               GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(order.size() * sizeof(uint32_t)), order.data(),
-               GL_STATIC_DRAW);
+  UploadIndexed(m.vao, m.vbo, m.ebo, corners.data(), corners.size() * sizeof(MeshVertex), order);
   const GLsizei stride = sizeof(MeshVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, px)));
@@ -442,17 +451,9 @@ SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
   std::vector<float> points;
   std::vector<uint32_t> indices;
   CasterShape(data.vertices, points, indices);
-  glGenVertexArrays(1, &m.casterVao);
-  glGenBuffers(1, &m.casterVbo);
-  glGenBuffers(1, &m.casterEbo);
-  glBindVertexArray(m.casterVao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.casterVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(points.size() * sizeof(float)), points.data(), GL_STATIC_DRAW);
+  UploadIndexed(m.casterVao, m.casterVbo, m.casterEbo, points.data(), points.size() * sizeof(float), indices);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.casterEbo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-               GL_STATIC_DRAW);
   BindInstanceAttributes();
   glBindVertexArray(0);
   m.casterCount = static_cast<GLsizei>(indices.size());
