@@ -424,6 +424,23 @@ void UploadIndexed(GLuint& vao, GLuint& vbo, GLuint& ebo, const void* corners, s
                GL_STATIC_DRAW);
 }
 
+// Shades laid over what is drawn: they multiply the colour beneath, write no depth, and sit just towards the
+// camera (lower depth in the near half, higher in the far half where the range is turned round).
+void BeginDarkening(bool nearHalf) {
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  const float toward = nearHalf ? -1.0f : 1.0f;
+  glPolygonOffset(toward, 2 * toward);
+}
+
+void EndDarkening() {
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
 }  // namespace
 
 SceneRenderer::GpuMesh& SceneRenderer::MeshFor(const std::string& name) {
@@ -1124,13 +1141,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     const Program& plain = programs_[0];
     glUseProgram(plain.id);
     glUniform1f(plain.shadow, 1.0f);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_DST_COLOR, GL_ZERO);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    // Towards the camera: lower depth in the near half, higher in the far half where the range is turned round.
-    const float toward = nearHalf_ ? -1.0f : 1.0f;
-    glPolygonOffset(toward, 2 * toward);
+    BeginDarkening(nearHalf_);
     glFrontFace(GL_CW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadows_.size() * sizeof(Instance)), shadows_.data(),
@@ -1139,21 +1150,14 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     glDrawArraysInstanced(GL_TRIANGLES, 0, shadowCount_, static_cast<GLsizei>(shadows_.size()));
     ++calls;
     vertices_ += static_cast<long>(shadowCount_) * static_cast<long>(shadows_.size());
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    EndDarkening();
     glUniform1f(plain.shadow, 0.0f);
   }
   if (!sunDecals_.empty()) {
     const Program& decal = programs_[kSunShadows];
     glUseProgram(decal.id);
     glUniform1f(decal.shadow, 2.0f);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_DST_COLOR, GL_ZERO);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    const float toward = nearHalf_ ? -1.0f : 1.0f;
-    glPolygonOffset(toward, 2 * toward);
+    BeginDarkening(nearHalf_);
     glDisable(GL_CULL_FACE);
     // Where decals overlap, the ground is darkened once: each pixel takes this frame's mark on its first decal
     // and refuses the rest. The mark changes every frame, so last frame's are no hindrance.
@@ -1177,9 +1181,7 @@ int SceneRenderer::Draw(World& world, int width, int height) {
     ++calls;
     vertices_ += 6 * static_cast<long>(sunDecals_.size());
     glDisable(GL_STENCIL_TEST);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    EndDarkening();
     glUniform1f(decal.shadow, 0.0f);
   }
   glBindVertexArray(0);
